@@ -1,0 +1,230 @@
+// Load and save of a 100,000-row purchase list, each timed against the same run's baseline: read
+// the file and find every separator with a plain byte search (counter "ratio", goal <= 3).
+#include "model/list_file.h"
+#include "model/order_columns.h"
+#include "web/endpoints.h"
+#include "web/gbk.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dropship {
+namespace {
+
+constexpr int kRows = 100000;
+constexpr std::string_view kSeparator = "\xA1\xFB\xA1\xFA";
+
+// Realistic purchase rows: Chinese names, titles and addresses, 16-19 digit order numbers, some
+// empty cells (1688 rows have no title and no trace address; rows not yet queried lack details).
+class PurchaseRows {
+  public:
+    std::vector<std::string> next() {
+        std::vector<std::string> row(PurchaseColumn::Count);
+        const bool taobao = pick(4) != 0;
+        const std::string orderNumber = digits(16 + static_cast<int>(pick(4)), '1');
+        row[PurchaseColumn::No] = std::to_string(++m_ordinal);
+        row[PurchaseColumn::OrderTime] = "2024-0" + std::to_string(1 + pick(9)) + "-1" +
+                                         std::to_string(pick(10)) + " 1" + std::to_string(pick(10)) + ":3" +
+                                         std::to_string(pick(10)) + ":0" + std::to_string(pick(10));
+        row[PurchaseColumn::Source] = taobao ? m_taobao : m_ali;
+        row[PurchaseColumn::OrderNumber] = orderNumber;
+        if (taobao)
+            row[PurchaseColumn::ItemTitle] = title();
+        if (pick(10) != 0) { // details queried
+            row[PurchaseColumn::Recipient] =
+                from(m_surnames) + from(m_givenNames) + (pick(2) ? from(m_givenNames) : "");
+            row[PurchaseColumn::Mobile] = "1" + std::to_string(3 + pick(7)) + digits(9, '0');
+            row[PurchaseColumn::Address] = from(m_provinces) + " " + from(m_cities) + " " +
+                                           from(m_districts) + " " + from(m_roads) +
+                                           std::to_string(1 + pick(300)) + m_number +
+                                           (pick(2) ? std::to_string(1 + pick(30)) + m_building : "");
+            const std::size_t carrier = pick(m_carriers.size());
+            row[PurchaseColumn::WaybillNumber] = m_waybillPrefixes[carrier] + digits(12, '0');
+            row[PurchaseColumn::Carrier] = m_carriers[carrier];
+        }
+        if (pick(5) == 0)
+            row[PurchaseColumn::Status] = m_done;
+        if (taobao)
+            row[PurchaseColumn::TraceAddress] = Endpoints().logisticsTrace +
+                                                "/trace/trace_detail.htm?tId=" + orderNumber +
+                                                "&userId=" + digits(10, '2');
+        row[PurchaseColumn::AccountName] = m_account;
+        return row;
+    }
+
+  private:
+    std::size_t pick(std::size_t count) { return m_random() % count; }
+    const std::string& from(const std::vector<std::string>& pool) { return pool[pick(pool.size())]; }
+    std::string digits(int count, char first) {
+        std::string text(1, first);
+        while (static_cast<int>(text.size()) < count)
+            text += static_cast<char>('0' + pick(10));
+        return text;
+    }
+    std::string title() {
+        std::string text;
+        const std::size_t words = 3 + pick(4);
+        for (std::size_t n = 0; n < words; ++n)
+            text += from(m_titleWords);
+        return text;
+    }
+    static std::vector<std::string> gbk(std::initializer_list<const char*> texts) {
+        std::vector<std::string> pool;
+        for (const char* text : texts)
+            pool.push_back(utf8ToGbk(text));
+        return pool;
+    }
+
+    std::mt19937 m_random{20240512};
+    int m_ordinal = 0;
+    const std::string m_taobao = utf8ToGbk("淘宝");
+    const std::string m_ali = utf8ToGbk("阿里");
+    const std::string m_number = utf8ToGbk("号");
+    const std::string m_building = utf8ToGbk("栋2单元501室");
+    const std::string m_done = utf8ToGbk("已操作成功");
+    const std::string m_account = utf8ToGbk("小蜜蜂百货店");
+    const std::vector<std::string> m_surnames =
+        gbk({"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "欧阳"});
+    const std::vector<std::string> m_givenNames =
+        gbk({"伟", "芳", "娜", "秀英", "敏", "静", "丽", "强", "磊", "洋"});
+    const std::vector<std::string> m_provinces =
+        gbk({"浙江省", "广东省", "江苏省", "山东省", "四川省", "北京"});
+    const std::vector<std::string> m_cities =
+        gbk({"杭州市", "深圳市", "南京市", "青岛市", "成都市", "北京市"});
+    const std::vector<std::string> m_districts =
+        gbk({"西湖区", "南山区", "鼓楼区", "市南区", "武侯区", "朝阳区"});
+    const std::vector<std::string> m_roads =
+        gbk({"文三路", "科技园南路", "中山北路", "香港中路", "人民南路四段"});
+    const std::vector<std::string> m_titleWords =
+        gbk({"夏季", "纯棉", "T恤", "男款", "2024新款", "宽松", "短袖", "加厚", "保温杯", "316不锈钢",
+             "大容量", "学生", "儿童", "防滑", "拖鞋", "家用", "USB充电", "小风扇"});
+    const std::vector<std::string> m_carriers =
+        gbk({"圆通速递", "中通快递", "顺丰速运", "韵达快递", "申通快递"});
+    const std::vector<std::string> m_waybillPrefixes = {"YT", "75", "SF", "43", "77"};
+};
+
+// A temporary folder holding the list file for the whole run.
+struct Workspace {
+    Workspace() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "model_bench_XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        folder = pattern;
+        file = folder / kPurchaseListFile;
+        PurchaseRows generator;
+        std::vector<std::vector<std::string>> rows;
+        rows.reserve(kRows);
+        for (int n = 0; n < kRows; ++n)
+            rows.push_back(generator.next());
+        list.appendRows(std::move(rows));
+        if (!saveList(list, file).ok)
+            std::abort();
+    }
+    ~Workspace() { std::filesystem::remove_all(folder); }
+
+    std::filesystem::path folder;
+    std::filesystem::path file;
+    OrderList list{PurchaseColumn::Count};
+};
+
+Workspace& workspace() {
+    static Workspace instance;
+    return instance;
+}
+
+// The baseline: read the file whole and find every separator, nothing more.
+std::size_t readAndCountSeparators(const std::filesystem::path& file) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    ::fstat(descriptor, &info);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(descriptor, bytes.get() + got, size - got);
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(descriptor);
+    // memchr for the first byte and a compare for the rest: several times faster than memmem,
+    // which sets up a search table on every call, so the goal is measured against the quicker one.
+    std::size_t count = 0;
+    const char* pos = bytes.get();
+    const char* const end = bytes.get() + got;
+    while (end - pos >= static_cast<std::ptrdiff_t>(kSeparator.size())) {
+        const auto* hit = static_cast<const char*>(
+            std::memchr(pos, kSeparator[0], static_cast<std::size_t>(end - pos) - kSeparator.size() + 1));
+        if (hit == nullptr)
+            break;
+        if (std::memcmp(hit + 1, kSeparator.data() + 1, kSeparator.size() - 1) == 0) {
+            ++count;
+            pos = hit + kSeparator.size();
+        } else {
+            pos = hit + 1;
+        }
+    }
+    return count;
+}
+
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void report(benchmark::State& state, double measured, double baseline) {
+    state.counters["ratio"] = measured / baseline;
+    state.counters["rows_per_s"] =
+        static_cast<double>(kRows) * static_cast<double>(state.iterations()) / measured;
+    state.counters["baseline_ms"] = baseline * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(workspace().file)) / 1e6;
+}
+
+void BM_LoadPurchaseList(benchmark::State& state) {
+    Workspace& space = workspace();
+    double measured = 0;
+    double baseline = 0;
+    for (auto _ : state) {
+        auto list = std::make_unique<OrderList>(PurchaseColumn::Count);
+        const double seconds = secondsOf([&] { benchmark::DoNotOptimize(loadList(*list, space.file)); });
+        state.SetIterationTime(seconds);
+        measured += seconds;
+        baseline += secondsOf([&] { benchmark::DoNotOptimize(readAndCountSeparators(space.file)); });
+        if (list->rowCount() != kRows)
+            state.SkipWithError("wrong row count");
+        list.reset(); // freeing 100,000 rows is not part of the load
+    }
+    report(state, measured, baseline);
+}
+BENCHMARK(BM_LoadPurchaseList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SavePurchaseList(benchmark::State& state) {
+    Workspace& space = workspace();
+    double measured = 0;
+    double baseline = 0;
+    for (auto _ : state) {
+        bool ok = false;
+        const double seconds = secondsOf([&] { ok = saveList(space.list, space.file).ok; });
+        state.SetIterationTime(seconds);
+        measured += seconds;
+        baseline += secondsOf([&] { benchmark::DoNotOptimize(readAndCountSeparators(space.file)); });
+        if (!ok)
+            state.SkipWithError("save failed");
+    }
+    report(state, measured, baseline);
+}
+BENCHMARK(BM_SavePurchaseList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+} // namespace dropship
+
+BENCHMARK_MAIN();
