@@ -1,6 +1,6 @@
 #include "sim/builtin_routes.h"
 
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <charconv>
 

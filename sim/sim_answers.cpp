@@ -1,5 +1,5 @@
 #include "sim/sim_server.h"
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // Rows appended by a job while the list view is attached and shown: the cost per row of the row
 // store, the queued changes and the view's batched updates together, and the peak memory.
 
-#include "app/order_table_model.h"
+#include "listmodel/order_table_model.h"
 #include "model/order_columns.h"
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <QApplication>
 #include <QHeaderView>

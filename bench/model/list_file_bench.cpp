@@ -3,7 +3,7 @@
 #include "model/list_file.h"
 #include "model/order_columns.h"
 #include "web/endpoints.h"
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

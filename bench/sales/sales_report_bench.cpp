@@ -2,7 +2,7 @@
 // one pass that finds every record separator and every comma with memmem / memchr.
 // Goal: ratio (parse time / floor time) at most 3.
 
-#include "app/jobs/job_gate.h"
+#include "jobs/job_gate.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
 #include "sales/sales_report_parser.h"

@@ -1,6 +1,6 @@
 #include "generated_pages.h"
 
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 // reads it: the order count, then per order its id, time, first title and every operation.
 
 #include "generated_pages.h"
-#include "web/json_reader.h"
+#include "text/json_reader.h"
 
 #include <benchmark/benchmark.h>
 

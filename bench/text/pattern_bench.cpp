@@ -6,8 +6,8 @@
 
 #include "generated_pages.h"
 #include "isolated_std_regex.h"
-#include "web/gbk.h"
-#include "web/pattern_matcher.h"
+#include "text/gbk.h"
+#include "text/pattern_matcher.h"
 
 #include <array>
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "sim/routes/sales_report_writer.h"
 
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <array>
 

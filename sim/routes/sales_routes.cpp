@@ -1,7 +1,7 @@
 #include "sim/routes/sales_routes.h"
 
 #include "sim/sim_server.h"
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 namespace dropship::sim {
 

@@ -7,7 +7,7 @@
 // one is kept until it ends and is joined then, never waited for.
 
 #include "app/gui_poster.h"
-#include "app/jobs/job_context.h"
+#include "jobs/job_context.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,15 +2,15 @@
 
 #include "app/gui_poster.h"
 #include "app/job_controller.h"
-#include "app/jobs/scaled_pacer.h"
-#include "app/order_table_model.h"
+#include "jobs/scaled_pacer.h"
+#include "listmodel/order_table_model.h"
 #include "app/termination_watcher.h"
 #include "app/window_notices.h"
 #include "model/list_file.h"
 #include "model/order_columns.h"
-#include "web/date_time_text.h"
-#include "web/gbk.h"
-#include "web/text_ops.h"
+#include "text/date_time_text.h"
+#include "text/gbk.h"
+#include "text/text_ops.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

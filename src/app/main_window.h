@@ -3,7 +3,7 @@
 // the job buttons and the list commands. It owns the two lists; the jobs share them.
 
 #include "app/app_config.h"
-#include "app/jobs/job_context.h"
+#include "jobs/job_context.h"
 #include "model/order_list.h"
 
 #include <QWidget>

@@ -2,11 +2,11 @@
 // mark, delete and copy commands. All run on the window's thread. They address rows by the row
 // ids of the view, so a job appending or writing at the same time cannot make them hit another row.
 
-#include "app/list_commands.h"
+#include "model/list_commands.h"
 #include "app/main_window.h"
-#include "app/order_table_model.h"
+#include "listmodel/order_table_model.h"
 #include "model/order_columns.h"
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 // them, laid out so that the lists and the login page grow with the window.
 
 #include "app/main_window.h"
-#include "app/order_table_model.h"
+#include "listmodel/order_table_model.h"
 
 #include <QAction>
 #include <QCheckBox>

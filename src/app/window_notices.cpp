@@ -1,6 +1,6 @@
 #include "app/window_notices.h"
 
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

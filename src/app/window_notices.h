@@ -4,7 +4,7 @@
 // which closes it). Called on the window's thread itself, the box runs its own event loop.
 
 #include "app/gui_poster.h"
-#include "app/jobs/job_services.h"
+#include "jobs/job_services.h"
 
 #include <QString>
 #include <memory>

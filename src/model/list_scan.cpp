@@ -1,6 +1,6 @@
 #include "model/list_scan.h"
 
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <cstring>
 

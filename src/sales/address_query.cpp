@@ -1,14 +1,14 @@
 #include "sales/address_query.h"
 
-#include "app/jobs/job_context.h"
+#include "jobs/job_context.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
 #include "sales/answer_text.h"
+#include "text/gbk.h"
+#include "text/json_reader.h"
+#include "text/text_ops.h"
 #include "web/endpoints.h"
-#include "web/gbk.h"
 #include "web/http_client.h"
-#include "web/json_reader.h"
-#include "web/text_ops.h"
 
 #include <chrono>
 
@@ -63,7 +63,7 @@ void queryRecipientAddresses(const Endpoints& endpoints, HttpClient& http, JobCo
         if (row == 0 || !needsAddress(sales, row))
             continue;
         const std::string url = requestStart + sales.cell(row, SalesColumn::OrderNumber) + "&test=false";
-        const Bytes answer = http.httpRequest(url, 0, {}, job.stopToken());
+        const Bytes answer = http.httpRequest(url, HttpMethod::Get, {}, job.stopToken());
         if (job.stopRequested())
             return;
         RecipientAddress found;

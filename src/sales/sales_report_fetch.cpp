@@ -1,13 +1,13 @@
 #include "sales/sales_report_fetch.h"
 
-#include "app/jobs/job_context.h"
+#include "jobs/job_context.h"
 #include "sales/answer_text.h"
 #include "sales/sales_report_parser.h"
-#include "web/date_time_text.h"
+#include "text/date_time_text.h"
+#include "text/gbk.h"
+#include "text/text_ops.h"
 #include "web/endpoints.h"
-#include "web/gbk.h"
 #include "web/http_client.h"
-#include "web/text_ops.h"
 
 #include <array>
 #include <chrono>
@@ -19,8 +19,8 @@ constexpr std::string_view kApplyPath = "/trade/itemlist/list_export_order.htm?"
 constexpr std::string_view kPollPath = "/trade/itemlist/list_export_order.htm";
 constexpr int kMaxPolls = 10;
 constexpr std::chrono::milliseconds kPollInterval{2000};
-constexpr int kPost = 1;
-constexpr int kGet = 0;
+constexpr HttpMethod kPost = HttpMethod::Post;
+constexpr HttpMethod kGet = HttpMethod::Get;
 constexpr int kDefaultTimeoutSeconds = 60;
 
 // The apply answer's refusals, in the order they are tested, with the reminder each one shows.

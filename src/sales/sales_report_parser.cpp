@@ -1,10 +1,10 @@
 #include "sales/sales_report_parser.h"
 
-#include "app/jobs/job_gate.h"
-#include "app/jobs/job_services.h"
+#include "jobs/job_gate.h"
+#include "jobs/job_services.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <algorithm>
 #include <array>

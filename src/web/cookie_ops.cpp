@@ -1,6 +1,6 @@
 #include "web/cookie_ops.h"
 
-#include "web/gbk.h"
+#include "text/gbk.h"
 #include "web/http_target.h"
 
 #include <algorithm>

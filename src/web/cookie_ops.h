@@ -12,7 +12,7 @@
 // replace or delete an HttpOnly cookie, which only answers and the browser may set.
 
 #include "web/cookie_store.h"
-#include "web/date_time.h"
+#include "text/date_time.h"
 
 #include <string>
 #include <string_view>

@@ -9,15 +9,18 @@ namespace dropship {
 
 using Bytes = std::string; // a response body exactly as received; may hold zero bytes
 
+enum class HttpMethod { Get, Post };
+
 class HttpClient {
-public:
+  public:
     virtual ~HttpClient() = default;
-    // method: 0 GET, 1 POST. Empty bytes on any failure, or when stop is requested.
-    virtual Bytes httpRequest(const std::string& url, int method = 0, const std::string& body = {},
-                              std::stop_token stop = {}) = 0;
-    // method: 1 POST, anything else GET. On time-out returns the GBK time-out text.
-    virtual Bytes httpRequestTimed(const std::string& url, int method = 0, const Bytes& body = {},
-                                   int timeoutSeconds = 60, std::stop_token stop = {}) = 0;
+    // Empty bytes on any failure, or when stop is requested.
+    virtual Bytes httpRequest(const std::string& url, HttpMethod method = HttpMethod::Get,
+                              const std::string& body = {}, std::stop_token stop = {}) = 0;
+    // On time-out returns the GBK time-out text.
+    virtual Bytes httpRequestTimed(const std::string& url, HttpMethod method = HttpMethod::Get,
+                                   const Bytes& body = {}, int timeoutSeconds = 60,
+                                   std::stop_token stop = {}) = 0;
 };
 
 } // namespace dropship

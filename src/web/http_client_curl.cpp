@@ -1,7 +1,7 @@
 #include "web/http_client_curl.h"
 
+#include "text/gbk.h"
 #include "web/curl_transfer.h"
-#include "web/gbk.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -23,22 +23,27 @@ constexpr const char* kFormType = "Content-Type: application/x-www-form-urlencod
 
 // The plain operation sends the same four lines for GET and POST; libcurl adds Content-Length to a
 // POST, and "Expect:" keeps it from ever adding "Expect: 100-continue".
-std::optional<CurlExchange> plainExchange(const std::string& url, int method, const std::string& body) {
+std::optional<CurlExchange> plainExchange(const std::string& url, HttpMethod method,
+                                          const std::string& body) {
     auto target = httpTarget(url);
     if (!target)
         return std::nullopt;
-    CurlExchange exchange{*target, method == 1, method == 1 ? body : std::string(), kPlainUserAgent, {}};
+    CurlExchange exchange{*target,
+                          method == HttpMethod::Post,
+                          method == HttpMethod::Post ? body : std::string(),
+                          kPlainUserAgent,
+                          {}};
     exchange.headers = {"Accept: */*", "Referer: " + url, "Accept-Language: zh-cn", kFormType, "Expect:"};
     return exchange;
 }
 
 // The timed operation names the form type only for a POST that has a body (libcurl then adds the
 // length); "Content-Type:" stops libcurl from adding its own for an empty POST.
-std::optional<CurlExchange> timedExchange(const std::string& url, int method, const Bytes& body) {
+std::optional<CurlExchange> timedExchange(const std::string& url, HttpMethod method, const Bytes& body) {
     auto target = httpTarget(url);
     if (!target)
         return std::nullopt;
-    const bool post = method == 1;
+    const bool post = method == HttpMethod::Post;
     CurlExchange exchange{*target, post, post ? body : std::string(), kTimedUserAgent, {}};
     exchange.headers = {kTimedAccept, "Referer: " + url, "Accept-Language: zh-cn"};
     exchange.headers.push_back(post && !body.empty() ? kFormType : "Content-Type:");
@@ -102,7 +107,7 @@ CurlHttpClient::~CurlHttpClient() {
         worker->thread.join();
 }
 
-Bytes CurlHttpClient::httpRequest(const std::string& url, int method, const std::string& body,
+Bytes CurlHttpClient::httpRequest(const std::string& url, HttpMethod method, const std::string& body,
                                   std::stop_token stop) {
     auto exchange = plainExchange(url, method, body);
     if (!exchange || stop.stop_requested())
@@ -115,7 +120,7 @@ Bytes CurlHttpClient::httpRequest(const std::string& url, int method, const std:
     return answer;
 }
 
-Bytes CurlHttpClient::httpRequestTimed(const std::string& url, int method, const Bytes& body,
+Bytes CurlHttpClient::httpRequestTimed(const std::string& url, HttpMethod method, const Bytes& body,
                                        int timeoutSeconds, std::stop_token stop) {
     impl_->reapFinished();
     auto exchange = timedExchange(url, method, body);

@@ -46,11 +46,12 @@ class CurlHttpClient : public HttpClient {
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
     // An empty or unusable URL (see web/http_target.h) answers empty bytes without sending anything.
-    Bytes httpRequest(const std::string& url, int method = 0, const std::string& body = {},
-                      std::stop_token stop = {}) override;
+    Bytes httpRequest(const std::string& url, HttpMethod method = HttpMethod::Get,
+                      const std::string& body = {}, std::stop_token stop = {}) override;
     // A time-out of 0 or below counts as the default 60 seconds.
-    Bytes httpRequestTimed(const std::string& url, int method = 0, const Bytes& body = {},
-                           int timeoutSeconds = 60, std::stop_token stop = {}) override;
+    Bytes httpRequestTimed(const std::string& url, HttpMethod method = HttpMethod::Get,
+                           const Bytes& body = {}, int timeoutSeconds = 60,
+                           std::stop_token stop = {}) override;
 
   private:
     struct Impl;

@@ -3,7 +3,7 @@
 
 #include "app/main_window.h"
 #include "model/list_file.h"
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The main window: its controls, start-up and the saves at the end, and the list commands.
 
-#include "app/order_table_model.h"
+#include "listmodel/order_table_model.h"
 #include "app/termination_watcher.h"
 #include "app_test_support.h"
 #include "model/order_columns.h"

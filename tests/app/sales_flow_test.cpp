@@ -43,7 +43,8 @@ class SalesFlowTest : public QObject {
         CurlHttpClientOptions options;
         options.timeoutScale = 0.05;
         m_http = std::make_shared<CurlHttpClient>(m_cookies, options);
-        m_http->httpRequest(m_server.origin("seller") + "/login", 1, "user=seller&password=secret");
+        m_http->httpRequest(m_server.origin("seller") + "/login", HttpMethod::Post,
+                            "user=seller&password=secret");
         bool loggedIn = false;
         for (const Cookie& cookie : m_cookies.all())
             loggedIn = loggedIn || cookie.name == "cookie2";

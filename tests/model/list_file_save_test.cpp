@@ -3,7 +3,7 @@
 #include "list_file_fixture.h"
 #include "model/list_file.h"
 #include "model/order_columns.h"
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <csignal>
 #include <fcntl.h>

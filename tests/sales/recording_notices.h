@@ -2,8 +2,8 @@
 // Notices for the sales job tests: every box and clipboard change is recorded (as UTF-8, for
 // readable failures) and answered at once.
 
-#include "app/jobs/job_services.h"
-#include "web/gbk.h"
+#include "jobs/job_services.h"
+#include "text/gbk.h"
 
 #include <mutex>
 #include <string>

@@ -1,11 +1,11 @@
 // The order export reader on in-memory GBK reports.
 
-#include "app/jobs/job_gate.h"
+#include "jobs/job_gate.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
 #include "recording_notices.h"
 #include "sales/sales_report_parser.h"
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <gtest/gtest.h>
 #include <map>

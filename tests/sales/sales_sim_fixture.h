@@ -2,15 +2,15 @@
 // The sales jobs against the simulator over real sockets: a logged-in libcurl client, the two
 // lists, recorded notices and a pacer that records its waits without waiting.
 
-#include "app/jobs/job_context.h"
-#include "app/jobs/scaled_pacer.h"
+#include "jobs/job_context.h"
+#include "jobs/scaled_pacer.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
 #include "recording_notices.h"
 #include "sim/routes/sales_routes.h"
 #include "sim/sim_server.h"
 #include "web/cookie_store.h"
-#include "web/gbk.h"
+#include "text/gbk.h"
 #include "web/http_client_curl.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ class SalesSimTest : public ::testing::Test {
         sim::installSalesRoutes(server, state);
         ASSERT_TRUE(server.start());
         endpoints = server.endpoints();
-        http.httpRequest(server.origin("seller") + "/login", 1, "user=seller&password=secret");
+        http.httpRequest(server.origin("seller") + "/login", HttpMethod::Post, "user=seller&password=secret");
         bool loggedIn = false;
         for (const Cookie& cookie : store.all())
             loggedIn = loggedIn || cookie.name == "cookie2";

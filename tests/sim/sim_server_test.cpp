@@ -1,8 +1,8 @@
 // The simulator over real sockets: what it records, its log-in flow and its built-in routes.
 #include "sim/sim_server.h"
+#include "text/gbk.h"
 #include "web/cookie_ops.h"
 #include "web/cookie_store.h"
-#include "web/gbk.h"
 #include "web/http_client_curl.h"
 
 #include <arpa/inet.h>
@@ -95,7 +95,7 @@ TEST_F(SimServerTest, LoginFlowSetsCookiesAndOpensProtectedRoutes) {
     EXPECT_NE(client.httpRequest(seller + "/seller_admin.htm").find("name=\"password\""), std::string::npos);
 
     const std::string workbench =
-        client.httpRequest(seller + "/login", 1, "user=%D5%C5%C8%FD&password=secret");
+        client.httpRequest(seller + "/login", HttpMethod::Post, "user=%D5%C5%C8%FD&password=secret");
     EXPECT_NE(workbench.find(utf8ToGbk("卖家中心")), std::string::npos);
     EXPECT_NE(workbench.find("<span id=\"account\">" + utf8ToGbk("张三") + "</span>"), std::string::npos);
 
@@ -123,22 +123,25 @@ TEST_F(SimServerTest, LoginFlowSetsCookiesAndOpensProtectedRoutes) {
 TEST_F(SimServerTest, LoginKeepsToLocalRedirectsOnly) {
     server.route("GET", "/back", [](const Request&) { return htmlPage("back"); });
     const std::string seller = server.origin("seller");
-    EXPECT_EQ(client.httpRequest(seller + "/login", 1, "user=a&password=b&redirect=%2Fback"), "back");
-    const std::string offsite =
-        client.httpRequest(seller + "/login", 1, "user=a&password=b&redirect=%2F%2Fevil.localhost%2F");
+    EXPECT_EQ(client.httpRequest(seller + "/login", HttpMethod::Post, "user=a&password=b&redirect=%2Fback"),
+              "back");
+    const std::string offsite = client.httpRequest(seller + "/login", HttpMethod::Post,
+                                                   "user=a&password=b&redirect=%2F%2Fevil.localhost%2F");
     EXPECT_NE(offsite.find("id=\"workbench\""), std::string::npos);
 }
 
 TEST_F(SimServerTest, OnlyKnownAccountsLogInOnceAccountsAreAdded) {
     const std::string seller = server.origin("seller");
-    EXPECT_NE(
-        client.httpRequest(seller + "/login", 1, "user=a&password=").find(utf8ToGbk("账户名或密码错误")),
-        std::string::npos);
-    server.addAccount("tb1", "pw");
-    EXPECT_NE(client.httpRequest(seller + "/login", 1, "user=other&password=pw").find("login-error"),
+    EXPECT_NE(client.httpRequest(seller + "/login", HttpMethod::Post, "user=a&password=")
+                  .find(utf8ToGbk("账户名或密码错误")),
               std::string::npos);
+    server.addAccount("tb1", "pw");
+    EXPECT_NE(
+        client.httpRequest(seller + "/login", HttpMethod::Post, "user=other&password=pw").find("login-error"),
+        std::string::npos);
     EXPECT_TRUE(store.all().empty());
-    EXPECT_NE(client.httpRequest(seller + "/login", 1, "user=tb1&password=pw").find("id=\"workbench\""),
+    EXPECT_NE(client.httpRequest(seller + "/login", HttpMethod::Post, "user=tb1&password=pw")
+                  .find("id=\"workbench\""),
               std::string::npos);
     EXPECT_NE(readCookies(store, "sim.localhost").find("_nk_=tb1"), std::string::npos);
 }
@@ -202,7 +205,7 @@ TEST(SimServerDomain, OtherCookieDomain) {
     ASSERT_TRUE(server.start());
     CookieStore store;
     CurlHttpClient client(store);
-    client.httpRequest(server.origin("seller") + "/login", 1, "user=x&password=y");
+    client.httpRequest(server.origin("seller") + "/login", HttpMethod::Post, "user=x&password=y");
     ASSERT_EQ(store.all().size(), 2u);
     EXPECT_EQ(store.all()[1].domain, ".shop.localhost");
     EXPECT_EQ(server.endpoints().cookieDomain, "shop.localhost");

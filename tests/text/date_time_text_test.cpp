@@ -1,5 +1,5 @@
-#include "web/date_time_text.h"
-#include "web/gbk.h"
+#include "text/date_time_text.h"
+#include "text/gbk.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -1,5 +1,5 @@
-#include "web/gbk.h"
-#include "web/json_reader.h"
+#include "text/gbk.h"
+#include "text/json_reader.h"
 
 #include <gtest/gtest.h>
 

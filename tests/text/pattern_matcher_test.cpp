@@ -1,6 +1,6 @@
-#include "web/gbk.h"
-#include "web/pattern_matcher.h"
-#include "web/text_ops.h"
+#include "text/gbk.h"
+#include "text/pattern_matcher.h"
+#include "text/text_ops.h"
 
 #include <gtest/gtest.h>
 

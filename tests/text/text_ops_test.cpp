@@ -1,5 +1,5 @@
-#include "web/gbk.h"
-#include "web/text_ops.h"
+#include "text/gbk.h"
+#include "text/text_ops.h"
 
 #include <gtest/gtest.h>
 

@@ -34,7 +34,7 @@ TEST_F(CookieOpsTest, ReadCookiesIncludesHttpOnlyCookiesFirst) {
 }
 
 TEST_F(CookieOpsTest, LoginCookiesAreReadable) {
-    client.httpRequest(seller() + "/login", 1, "user=%D5%C5%C8%FD&password=pw");
+    client.httpRequest(seller() + "/login", HttpMethod::Post, "user=%D5%C5%C8%FD&password=pw");
     const std::string text = readCookies(store, "sim.localhost");
     EXPECT_NE(text.find("_nk_=%5Cu5F20%5Cu4E09"), std::string::npos) << text;
     EXPECT_NE(text.find("cookie2="), std::string::npos) << text;
@@ -98,7 +98,7 @@ TEST_F(CookieOpsTest, DeleteAllEndsWhenTheStoreRefusesSome) {
 }
 
 TEST_F(CookieOpsTest, DeleteAllOfTheCookieDomain) {
-    client.httpRequest(seller() + "/login", 1, "user=tb1&password=pw");
+    client.httpRequest(seller() + "/login", HttpMethod::Post, "user=tb1&password=pw");
     ASSERT_FALSE(readCookies(store, "sim.localhost").empty());
     EXPECT_TRUE(setCookie(store, "sim.localhost", ""));
     EXPECT_EQ(readCookies(store, "sim.localhost"), "cookie2=" + server.requests().back().cookie("cookie2"));

@@ -1,6 +1,6 @@
 // The libcurl client against the simulator over real sockets.
 #include "sim_fixture.h"
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <chrono>
 #include <thread>
@@ -20,7 +20,7 @@ constexpr const char* kTimedAccept =
 struct BlockCase {
     const char* name;
     bool timed;
-    int method;
+    HttpMethod method;
     std::string pathAndQuery; // appended to the origin, host written in upper case to show the Referer
     std::string body;
     std::string expectedMethod;
@@ -35,8 +35,9 @@ std::string expectedRest(const BlockCase& c, const std::string& url) {
     const std::string formType = "\r\nContent-Type: application/x-www-form-urlencoded";
     const std::string length = "\r\nContent-Length: " + std::to_string(c.body.size());
     if (!c.timed)
-        return std::string("Accept: */*\r\n") + referer + formType + (c.method == 1 ? length : "");
-    if (c.method != 1)
+        return std::string("Accept: */*\r\n") + referer + formType +
+               (c.method == HttpMethod::Post ? length : "");
+    if (c.method != HttpMethod::Post)
         return kTimedAccept + referer;
     return kTimedAccept + referer + (c.body.empty() ? length : formType + length);
 }
@@ -60,16 +61,15 @@ TEST_P(HeaderBlockTest, SendsTheBlockAndBodyExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, HeaderBlockTest,
-    testing::Values(BlockCase{"PlainGet", false, 0, "/echo?Q=AbC&n=1", "ignored", "GET", ""},
-                    BlockCase{"PlainPost", false, 1, "/echo?x=1", "a=1&b=%D5%C5", "POST", "a=1&b=%D5%C5"},
-                    BlockCase{"PlainPostEmptyBody", false, 1, "/echo", "", "POST", ""},
-                    BlockCase{"PlainOtherMethodIsGet", false, 2, "/echo", "", "GET", ""},
-                    BlockCase{"TimedGet", true, 0, "/echo?Q=AbC", "ignored", "GET", ""},
-                    BlockCase{"TimedMethodTwoIsGet", true, 2, "/echo", "ignored", "GET", ""},
-                    BlockCase{"TimedPost", true, 1, "/echo?x=1", "a=1&b=2", "POST", "a=1&b=2"},
-                    BlockCase{"TimedPostEmptyBody", true, 1, "/echo", "", "POST", ""},
-                    BlockCase{"PostBodyWithZeroByte", false, 1, "/echo", std::string("a\0b", 3), "POST",
-                              std::string("a\0b", 3)}),
+    testing::Values(BlockCase{"PlainGet", false, HttpMethod::Get, "/echo?Q=AbC&n=1", "ignored", "GET", ""},
+                    BlockCase{"PlainPost", false, HttpMethod::Post, "/echo?x=1", "a=1&b=%D5%C5", "POST",
+                              "a=1&b=%D5%C5"},
+                    BlockCase{"PlainPostEmptyBody", false, HttpMethod::Post, "/echo", "", "POST", ""},
+                    BlockCase{"TimedGet", true, HttpMethod::Get, "/echo?Q=AbC", "ignored", "GET", ""},
+                    BlockCase{"TimedPost", true, HttpMethod::Post, "/echo?x=1", "a=1&b=2", "POST", "a=1&b=2"},
+                    BlockCase{"TimedPostEmptyBody", true, HttpMethod::Post, "/echo", "", "POST", ""},
+                    BlockCase{"PostBodyWithZeroByte", false, HttpMethod::Post, "/echo",
+                              std::string("a\0b", 3), "POST", std::string("a\0b", 3)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimFixture, UrlEndingAtTheHostRequestsTheRoot) {
@@ -120,7 +120,7 @@ TEST_F(SimFixture, RedirectSetsACookieThatLaterRequestsCarry) {
     EXPECT_EQ(cookies[0].domain, ".sim.localhost");
 
     server.clearRequests();
-    client.httpRequestTimed(trade() + "/echo", 1, "k=v");
+    client.httpRequestTimed(trade() + "/echo", HttpMethod::Post, "k=v");
     ASSERT_EQ(server.requests().size(), 1u);
     const std::string block = server.requests()[0].headerBlock;
     EXPECT_EQ(block,
@@ -133,7 +133,7 @@ TEST_F(SimFixture, RedirectSetsACookieThatLaterRequestsCarry) {
 TEST_F(SimFixture, PostRedirectedContinuesAsGetWithoutBody) {
     server.route(
         "POST", "/form", [](const sim::Request&) { return sim::redirectTo("/echo"); }, false);
-    const Bytes answer = client.httpRequestTimed(seller() + "/form", 1, "a=1");
+    const Bytes answer = client.httpRequestTimed(seller() + "/form", HttpMethod::Post, "a=1");
     const auto recorded = server.requests();
     ASSERT_EQ(recorded.size(), 2u);
     EXPECT_EQ(recorded[1].method, "GET");
@@ -144,7 +144,8 @@ TEST_F(SimFixture, PostRedirectedContinuesAsGetWithoutBody) {
 
 TEST_F(SimFixture, TimeOutAnswersTheTimeOutText) {
     const auto start = std::chrono::steady_clock::now();
-    const Bytes answer = client.httpRequestTimed(seller() + "/delay?ms=5000", 0, {}, 1); // 200 ms here
+    const Bytes answer =
+        client.httpRequestTimed(seller() + "/delay?ms=5000", HttpMethod::Get, {}, 1); // 200 ms here
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(
         answer,
@@ -153,7 +154,7 @@ TEST_F(SimFixture, TimeOutAnswersTheTimeOutText) {
     EXPECT_EQ(answer, timedOutAnswer());
     EXPECT_GE(elapsed, 190ms);
     EXPECT_LT(elapsed, 2s);
-    EXPECT_EQ(client.httpRequestTimed(seller() + "/delay?ms=10", 0, {}, 1), "late");
+    EXPECT_EQ(client.httpRequestTimed(seller() + "/delay?ms=10", HttpMethod::Get, {}, 1), "late");
 }
 
 // A blank in a URL is escaped on the request line; the Referer carries the URL as passed.
@@ -198,8 +199,8 @@ TEST_P(StopTest, StopAbortsASlowRequestAtOnce) {
     Bytes answer = "unset";
     std::thread caller([&] {
         const std::string url = seller() + "/delay?ms=10000";
-        answer = timed ? client.httpRequestTimed(url, 0, {}, 60, stopper.get_token())
-                       : client.httpRequest(url, 0, {}, stopper.get_token());
+        answer = timed ? client.httpRequestTimed(url, HttpMethod::Get, {}, 60, stopper.get_token())
+                       : client.httpRequest(url, HttpMethod::Get, {}, stopper.get_token());
         returned = std::chrono::steady_clock::now();
     });
     while (server.requests().empty())
@@ -209,7 +210,7 @@ TEST_P(StopTest, StopAbortsASlowRequestAtOnce) {
     caller.join();
     EXPECT_EQ(answer, "");
     EXPECT_LT(returned - stoppedAt, 300ms);
-    EXPECT_EQ(client.httpRequest(seller() + "/zero-bytes", 0, {}, stopper.get_token()), "");
+    EXPECT_EQ(client.httpRequest(seller() + "/zero-bytes", HttpMethod::Get, {}, stopper.get_token()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, StopTest, testing::Bool(),

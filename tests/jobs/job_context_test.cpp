@@ -1,5 +1,5 @@
-#include "app/jobs/job_context.h"
-#include "app/jobs/scaled_pacer.h"
+#include "jobs/job_context.h"
+#include "jobs/scaled_pacer.h"
 #include "model/order_list.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Date-time texts: reading the times the marketplace writes, the millisecond time stamps the
 // marketplace expects, and the formatted dates of the window's date boxes.
 
-#include "web/date_time.h"
+#include "text/date_time.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "web/text_ops.h"
+#include "text/text_ops.h"
 
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <algorithm>
 #include <charconv>

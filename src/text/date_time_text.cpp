@@ -1,6 +1,6 @@
-#include "web/date_time_text.h"
+#include "text/date_time_text.h"
 
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <algorithm>
 #include <array>

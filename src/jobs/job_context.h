@@ -3,8 +3,8 @@
 // jobs take a JobContext&; they make each effect through gate() (or the helpers here, which do),
 // so that a stop leaves nothing changed after it.
 
-#include "app/jobs/job_gate.h"
-#include "app/jobs/job_services.h"
+#include "jobs/job_gate.h"
+#include "jobs/job_services.h"
 
 #include <chrono>
 #include <functional>

@@ -2,7 +2,7 @@
 // The pacing of the jobs: real waits scaled by a factor (1.0 in the application, a small factor in
 // tests), woken at once by a stop.
 
-#include "app/jobs/job_services.h"
+#include "jobs/job_services.h"
 
 namespace dropship {
 

@@ -1,8 +1,8 @@
 // The list view adapter: mirrors the row store, takes changes from any thread and applies them on
 // the window's thread in batches; checked under QAbstractItemModelTester throughout.
 
-#include "app/order_table_model.h"
-#include "web/gbk.h"
+#include "listmodel/order_table_model.h"
+#include "text/gbk.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "app/order_table_model.h"
+#include "listmodel/order_table_model.h"
 
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <QMetaObject>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "app/jobs/scaled_pacer.h"
+#include "jobs/scaled_pacer.h"
 
 #include <gtest/gtest.h>
 #include <thread>

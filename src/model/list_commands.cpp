@@ -1,7 +1,7 @@
-#include "app/list_commands.h"
+#include "model/list_commands.h"
 
 #include "model/order_columns.h"
-#include "web/text_ops.h"
+#include "text/text_ops.h"
 
 namespace dropship {
 

@@ -1,4 +1,4 @@
-#include "app/jobs/scaled_pacer.h"
+#include "jobs/scaled_pacer.h"
 
 #include <condition_variable>
 #include <mutex>

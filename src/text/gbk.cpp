@@ -1,4 +1,4 @@
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <cerrno>
 #include <cstdint>

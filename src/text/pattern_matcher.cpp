@@ -1,6 +1,6 @@
-#include "web/pattern_matcher.h"
+#include "text/pattern_matcher.h"
 
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

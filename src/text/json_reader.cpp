@@ -1,6 +1,6 @@
-#include "web/json_reader.h"
+#include "text/json_reader.h"
 
-#include "web/gbk.h"
+#include "text/gbk.h"
 
 #include <charconv>
 #include <cmath>

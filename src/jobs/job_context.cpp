@@ -1,4 +1,4 @@
-#include "app/jobs/job_context.h"
+#include "jobs/job_context.h"
 
 namespace dropship {
 
