@@ -3,6 +3,7 @@
 // Goal: ratio (parse time / floor time) at most 3.
 
 #include "jobs/job_gate.h"
+#include "jobs/job_list.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
 #include "sales/sales_report_parser.h"
@@ -74,9 +75,10 @@ void BM_ParseSalesReport(benchmark::State& state) {
         floorTotal += threadSeconds() - start;
         auto sales = std::make_unique<OrderList>(SalesColumn::Count);
         JobGate gate;
+        JobList list(*sales, gate);
         state.ResumeTiming();
         start = threadSeconds();
-        benchmark::DoNotOptimize(appendSalesReportRows(text, *sales, gate));
+        benchmark::DoNotOptimize(appendSalesReportRows(text, list));
         parseTotal += threadSeconds() - start;
         state.PauseTiming();
         if (sales->rowCount() != kRecords)

@@ -1,12 +1,40 @@
 #include "app/job_controller.h"
 
+#include "jobs/job_rules.h"
+#include "text/gbk.h"
+
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 namespace dropship {
+
+namespace {
+
+// Runs the routine; an exception that escapes it ends the job, is written to stderr and told to
+// the user, instead of vanishing with a start button left disabled. False when that happened.
+bool runReportingFailure(const JobRoutine& routine, JobContext& job) {
+    std::string reason;
+    try {
+        routine(job);
+        return true;
+    } catch (const std::exception& error) {
+        reason = error.what();
+    } catch (...) {
+        reason = "unknown exception";
+    }
+    std::fprintf(stderr, "dropship-desk: job %d ended by an error: %s\n", static_cast<int>(job.kind()),
+                 reason.c_str());
+    job.activity("ended by an error: " + reason);
+    job.information(utf8ToGbk("任务出错，已中止：") + utf8ToGbk(reason));
+    return false;
+}
+
+} // namespace
 
 // One thread of one job. The part the thread itself uses is shared with it, so the thread never
 // touches the controller and may outlive it.
@@ -28,9 +56,11 @@ struct JobController::Run {
 
 JobController::JobController(std::shared_ptr<GuiPoster> poster, std::shared_ptr<Notices> notices,
                              std::shared_ptr<Pacer> pacer, std::shared_ptr<OrderList> purchases,
-                             std::shared_ptr<OrderList> sales, QObject* parent)
+                             std::shared_ptr<OrderList> sales, std::shared_ptr<JobActivity> activity,
+                             QObject* parent)
     : QObject(parent), m_poster(std::move(poster)), m_notices(std::move(notices)), m_pacer(std::move(pacer)),
-      m_purchases(std::move(purchases)), m_sales(std::move(sales)), m_alive(std::make_shared<bool>(true)) {}
+      m_purchases(std::move(purchases)), m_sales(std::move(sales)), m_activity(std::move(activity)),
+      m_alive(std::make_shared<bool>(true)) {}
 
 JobController::~JobController() {
     m_alive.reset();
@@ -78,23 +108,22 @@ void JobController::setInputs(JobKind kind, std::function<JobInputs()> readInput
 void JobController::start(JobKind kind) {
     if (!slot(kind).routine)
         return; // nothing to run: the button stays as it is
-    if (kind == JobKind::BatchShipping) {
-        launch(kind);
+    if (jobRules(kind).disableStartBeforeLaunch) {
         setStartEnabled(kind, false);
+        launch(kind);
     } else {
-        // A thread that cannot be started leaves the button disabled until its stop button.
-        setStartEnabled(kind, false);
         launch(kind);
+        setStartEnabled(kind, false);
     }
 }
 
 void JobController::stop(JobKind kind) {
-    if (kind == JobKind::BatchShipping) {
-        stopCurrent(kind);
+    if (jobRules(kind).enableStartBeforeStopping) {
         setStartEnabled(kind, true);
+        stopCurrent(kind);
     } else {
-        setStartEnabled(kind, true);
         stopCurrent(kind);
+        setStartEnabled(kind, true);
     }
 }
 
@@ -134,19 +163,13 @@ bool JobController::launch(JobKind kind) {
                 setStartEnabled(kind, true);
         });
     };
-    auto body = [shared = run->shared, notices = m_notices, pacer = m_pacer, purchases = m_purchases,
-                 sales = m_sales, routine = jobSlot.routine,
+    auto body = [shared = run->shared, notices = m_notices, pacer = m_pacer, activity = m_activity,
+                 purchases = m_purchases, sales = m_sales, routine = jobSlot.routine,
                  inputs = jobSlot.readInputs ? jobSlot.readInputs() : JobInputs{}, enableStart, kind,
                  poster = m_poster, alive, this]() mutable {
-        JobContext context(shared->gate, *notices, *pacer, *purchases, *sales, std::move(inputs),
-                           enableStart);
-        try {
-            routine(context);
-        } catch (...) {
-            // A job reports failures by what it writes; an escaped exception only ends it.
-        }
-        // The sales fetch's button is enabled by its runner at the end, as its handler did.
-        if (kind == JobKind::SalesFetch)
+        JobContext context(shared->gate, *notices, *pacer, *purchases, *sales, std::move(inputs), enableStart,
+                           activity.get(), kind);
+        if (!runReportingFailure(routine, context) || jobRules(kind).enableStartWhenRoutineReturns)
             context.enableStartButton();
         {
             std::lock_guard lock(shared->mutex);

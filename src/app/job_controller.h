@@ -25,7 +25,8 @@ class JobController : public QObject {
   public:
     JobController(std::shared_ptr<GuiPoster> poster, std::shared_ptr<Notices> notices,
                   std::shared_ptr<Pacer> pacer, std::shared_ptr<OrderList> purchases,
-                  std::shared_ptr<OrderList> sales, QObject* parent = nullptr);
+                  std::shared_ptr<OrderList> sales, std::shared_ptr<JobActivity> activity = {},
+                  QObject* parent = nullptr);
     ~JobController() override; // stops every job; waits a moment for them, never longer
 
     void setButtons(JobKind kind, QPushButton* start, QPushButton* stop);
@@ -62,7 +63,8 @@ class JobController : public QObject {
     std::shared_ptr<Pacer> m_pacer;
     std::shared_ptr<OrderList> m_purchases;
     std::shared_ptr<OrderList> m_sales;
-    std::shared_ptr<bool> m_alive; // gone once the controller is being destroyed
+    std::shared_ptr<JobActivity> m_activity; // may be null
+    std::shared_ptr<bool> m_alive;           // gone once the controller is being destroyed
     std::array<Slot, kJobKindCount> m_slots;
 };
 

@@ -23,4 +23,14 @@ void JobContext::enableStartButton() {
         m_gate.run(m_enableStartButton);
 }
 
+void JobContext::progress(std::string utf8Text) {
+    if (m_activity && !m_gate.stopRequested())
+        m_activity->progress(m_kind, std::move(utf8Text));
+}
+
+void JobContext::activity(std::string utf8Line) {
+    if (m_activity && !m_gate.stopRequested())
+        m_activity->activity(m_kind, std::move(utf8Line));
+}
+
 } // namespace dropship

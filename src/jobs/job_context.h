@@ -1,9 +1,12 @@
 #pragma once
 // Everything a background job is handed when its start button starts it. The routines of the
-// jobs take a JobContext&; they make each effect through gate() (or the helpers here, which do),
-// so that a stop leaves nothing changed after it.
+// jobs take a JobContext&; every effect they make goes through the job's gate (the lists' write
+// handles and the helpers here do that), so that a stop leaves nothing changed after it.
 
+#include "jobs/job_activity.h"
 #include "jobs/job_gate.h"
+#include "jobs/job_kind.h"
+#include "jobs/job_list.h"
 #include "jobs/job_services.h"
 
 #include <chrono>
@@ -14,9 +17,6 @@ namespace dropship {
 
 class OrderList;
 
-enum class JobKind { PurchaseFetch, PurchaseDetails, SalesFetch, AddressQuery, BatchShipping };
-inline constexpr int kJobKindCount = 5;
-
 // The window's inputs a job reads, taken on the window's thread when the job starts.
 struct JobInputs {
     std::string startTime;         // GBK text of the job's start date box (fetch jobs)
@@ -26,17 +26,21 @@ struct JobInputs {
 
 class JobContext {
   public:
+    // activity may be null: then progress and activity lines go nowhere.
     JobContext(JobGate& gate, Notices& notices, Pacer& pacer, OrderList& purchases, OrderList& sales,
-               JobInputs inputs, std::function<void()> enableStartButton)
-        : m_gate(gate), m_notices(notices), m_pacer(pacer), m_purchases(purchases), m_sales(sales),
-          m_inputs(std::move(inputs)), m_enableStartButton(std::move(enableStartButton)) {}
+               JobInputs inputs, std::function<void()> enableStartButton, JobActivity* activity = nullptr,
+               JobKind kind = JobKind::SalesFetch)
+        : m_gate(gate), m_notices(notices), m_pacer(pacer), m_purchases(purchases, gate),
+          m_sales(sales, gate), m_inputs(std::move(inputs)),
+          m_enableStartButton(std::move(enableStartButton)), m_activity(activity), m_kind(kind) {}
 
     JobGate& gate() { return m_gate; }
     Notices& notices() { return m_notices; }
     Pacer& pacer() { return m_pacer; }
-    OrderList& purchases() { return m_purchases; }
-    OrderList& sales() { return m_sales; }
+    JobList& purchases() { return m_purchases; }
+    JobList& sales() { return m_sales; }
     const JobInputs& inputs() const { return m_inputs; }
+    JobKind kind() const { return m_kind; }
     std::stop_token stopToken() const { return m_gate.token(); }
     bool stopRequested() const { return m_gate.stopRequested(); }
 
@@ -54,14 +58,20 @@ class JobContext {
     // Must not be called from inside gate().run().
     void stopSelf() { m_gate.requestStop(); }
 
+    // What the job is doing now, and one line of what it did (UTF-8). Dropped after a stop.
+    void progress(std::string utf8Text);
+    void activity(std::string utf8Line);
+
   private:
     JobGate& m_gate;
     Notices& m_notices;
     Pacer& m_pacer;
-    OrderList& m_purchases;
-    OrderList& m_sales;
+    JobList m_purchases;
+    JobList m_sales;
     JobInputs m_inputs;
     std::function<void()> m_enableStartButton;
+    JobActivity* m_activity;
+    JobKind m_kind;
 };
 
 using JobRoutine = std::function<void(JobContext&)>;

@@ -19,7 +19,7 @@ constexpr std::string_view kAddressPath =
     "/trade/json/order_address_info.htm?_ksTS=1453954216606_24&callback=jsonp25&biz_order_id=";
 constexpr std::chrono::milliseconds kPauseAfterRow{500};
 
-bool needsAddress(const OrderList& sales, RowId row) {
+bool needsAddress(const JobList& sales, RowId row) {
     return sales.cell(row, SalesColumn::Recipient).empty() || sales.cell(row, SalesColumn::Mobile).empty() ||
            sales.cell(row, SalesColumn::Address).empty();
 }
@@ -52,7 +52,7 @@ bool readRecipientAddress(std::string_view answer, RecipientAddress& out) {
 }
 
 void queryRecipientAddresses(const Endpoints& endpoints, HttpClient& http, JobContext& job) {
-    OrderList& sales = job.sales();
+    JobList& sales = job.sales();
     const std::string requestStart = endpoints.sellerTrade + std::string(kAddressPath);
     // The row count is read again on every pass, so rows appended meanwhile are visited too.
     for (int index = 0; index < sales.rowCount(); ++index) {
@@ -68,11 +68,9 @@ void queryRecipientAddresses(const Endpoints& endpoints, HttpClient& http, JobCo
             return;
         RecipientAddress found;
         if (readRecipientAddress(answerText(answer), found)) {
-            const bool written = job.gate().run([&] {
-                sales.setCell(row, SalesColumn::Recipient, std::move(found.name));
-                sales.setCell(row, SalesColumn::Address, std::move(found.address));
-                sales.setCell(row, SalesColumn::Mobile, std::move(found.mobile));
-            });
+            const bool written = sales.setCells(row, {{SalesColumn::Recipient, std::move(found.name)},
+                                                      {SalesColumn::Address, std::move(found.address)},
+                                                      {SalesColumn::Mobile, std::move(found.mobile)}});
             if (!written)
                 return;
         }

@@ -1,6 +1,7 @@
 #include "sales/sales_report_parser.h"
 
 #include "jobs/job_gate.h"
+#include "jobs/job_list.h"
 #include "jobs/job_services.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
@@ -68,7 +69,7 @@ std::string_view cleanField(std::string_view field, std::string& buffer, bool dr
 // Cleans the fields that feed a row and appends it, numbered, in one step of the list.
 class RecordWriter {
   public:
-    void append(const RecordFields& fields, OrderList& sales) {
+    bool append(const RecordFields& fields, JobList& sales) {
         std::array<std::string_view, SalesColumn::Count> cells{};
         cells[SalesColumn::OrderTime] = cleanField(fields[OrderTime], m_buffers[0]);
         cells[SalesColumn::OrderNumber] = cleanField(fields[OrderNumber], m_buffers[1]);
@@ -79,7 +80,7 @@ class RecordWriter {
             cells[SalesColumn::Mobile] = cleanField(fields[Phone], m_buffers[4], true);
         cells[SalesColumn::Address] = cleanField(fields[Address], m_buffers[5]);
         cells[SalesColumn::Message] = cleanField(fields[Message], m_buffers[6]);
-        sales.appendRow(cells, SalesColumn::No);
+        return sales.appendRow(cells, SalesColumn::No).has_value();
     }
 
   private:
@@ -88,7 +89,7 @@ class RecordWriter {
 
 } // namespace
 
-int appendSalesReportRows(std::string_view reportText, OrderList& sales, JobGate& gate) {
+int appendSalesReportRows(std::string_view reportText, JobList& sales) {
     const char* const end = reportText.data() + reportText.size();
     const auto nextSeparator = [end](const char* from) {
         return static_cast<const char*>(
@@ -107,15 +108,15 @@ int appendSalesReportRows(std::string_view reportText, OrderList& sales, JobGate
             break;
         const RecordFields fields = splitFields(std::string_view(recordBegin, recordEnd - recordBegin));
         // One record is one effect: a stop never leaves a half-filled row.
-        if (!gate.run([&] { writer.append(fields, sales); }))
+        if (!writer.append(fields, sales))
             break;
         ++appended;
     }
     return appended;
 }
 
-void parseSalesReport(std::string_view reportText, OrderList& sales, Notices& notices, JobGate& gate) {
-    appendSalesReportRows(reportText, sales, gate);
+void parseSalesReport(std::string_view reportText, JobList& sales, Notices& notices, JobGate& gate) {
+    appendSalesReportRows(reportText, sales);
     static const std::string finished = utf8ToGbk("提取完成");
     // The reminder waits for the user, so it is not shown inside the gate; the box gives way to a
     // stop that comes while it is open.

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <atomic>
 #include <latch>
+#include <stdexcept>
 #include <thread>
 
 namespace dropship {
@@ -42,10 +43,10 @@ constexpr JobButtons kJobs[] = {
 // pacing) and then tries everything a job does at its end.
 JobRoutine pausingJob(std::atomic<bool>& paused) {
     return [&paused](JobContext& job) {
-        job.gate().run([&] { job.sales().setCell(0, SalesColumn::Status, "before"); });
+        job.sales().setCell(job.sales().rowId(0), SalesColumn::Status, "before");
         paused = true;
         job.wait(1h);
-        job.gate().run([&] { job.sales().setCell(0, SalesColumn::Message, "after"); });
+        job.sales().setCell(job.sales().rowId(0), SalesColumn::Message, "after");
         job.information("late");
         job.enableStartButton();
     };
@@ -101,7 +102,7 @@ class JobControllerTest : public QObject {
 
     void normalEndShowsTheNoticeThenEnablesTheButton() {
         m_window->setJobRoutine(JobKind::PurchaseDetails, [](JobContext& job) {
-            job.gate().run([&] { job.sales().setCell(1, SalesColumn::Status, utf8ToGbk("已查")); });
+            job.sales().setCell(job.sales().rowId(1), SalesColumn::Status, utf8ToGbk("已查"));
             job.wait(600ms);
             job.information(utf8ToGbk("查询完毕！"));
             job.enableStartButton();
@@ -175,7 +176,7 @@ class JobControllerTest : public QObject {
 
     void salesFetchEndsWithAWindowModalReminderAndItsButton() {
         m_window->setJobRoutine(JobKind::SalesFetch, [](JobContext& job) {
-            job.gate().run([&] { job.sales().appendRows({{"5", "", job.inputs().startTime}}); });
+            job.sales().appendRows({{"5", "", job.inputs().startTime}});
             job.reminder(utf8ToGbk("提取完成"));
         });
         const QString startText = child<QLineEdit>(*m_window, QStringLiteral("编辑框开始时间1"))->text();
@@ -217,7 +218,7 @@ class JobControllerTest : public QObject {
         m_window->setJobRoutine(JobKind::BatchShipping, [](JobContext& job) {
             job.enableStartButton();
             job.stopSelf(); // the captcha case, once its reminder is answered
-            job.gate().run([&] { job.sales().setCell(0, SalesColumn::Scanned, "x"); });
+            job.sales().setCell(job.sales().rowId(0), SalesColumn::Scanned, "x");
             job.information(utf8ToGbk("发货完成"));
         });
         start(JobKind::BatchShipping)->click();
@@ -233,7 +234,7 @@ class JobControllerTest : public QObject {
         std::latch release(1);
         m_window->setJobRoutine(JobKind::AddressQuery, [&release](JobContext& job) {
             release.wait();
-            job.gate().run([&] { job.sales().setCell(2, SalesColumn::Recipient, "R"); });
+            job.sales().setCell(job.sales().rowId(2), SalesColumn::Recipient, "R");
             job.setClipboardText(utf8ToGbk("收件人"));
             job.information(utf8ToGbk("查询完毕"));
             job.enableStartButton();
@@ -286,7 +287,7 @@ class JobControllerTest : public QObject {
                 std::this_thread::sleep_for(5ms);
             if (run == 1)
                 std::this_thread::sleep_for(300ms); // a request that cannot be cut short
-            job.gate().run([&] { job.purchases().appendRows({{std::to_string(run)}}); });
+            job.purchases().appendRows({{std::to_string(run)}});
         });
         start(JobKind::PurchaseFetch)->click();
         QTRY_COMPARE(runs.load(), 1);
@@ -303,6 +304,23 @@ class JobControllerTest : public QObject {
         QVERIFY(!start(JobKind::PurchaseFetch)->isEnabled());
     }
 
+    // An exception escaping a job ends it visibly: the user is told why and the button comes back,
+    // whichever job it was.
+    void escapedExceptionIsToldAndTheButtonComesBack_data() { addJobRows(&JobButtons::start); }
+    void escapedExceptionIsToldAndTheButtonComesBack() {
+        QFETCH(int, job);
+        const auto kind = static_cast<JobKind>(job);
+        m_window->setJobRoutine(kind, [](JobContext&) -> void { throw std::runtime_error("disk gone"); });
+        start(kind)->click();
+        QTRY_VERIFY(openBox(WindowNotices::informationBoxName()));
+        QMessageBox* box = openBox(WindowNotices::informationBoxName());
+        QVERIFY(box->text().contains(QStringLiteral("disk gone")));
+        QVERIFY(box->text().startsWith(QStringLiteral("任务出错")));
+        box->close();
+        QTRY_VERIFY(start(kind)->isEnabled());
+        QTRY_COMPARE(m_window->jobs().liveThreads(), 0);
+    }
+
     void rowDeletedUnderARunningJob() {
         std::latch read(1);
         std::latch release(1);
@@ -310,7 +328,7 @@ class JobControllerTest : public QObject {
             const RowId row = job.sales().rowId(2); // the job reads its input from row "S3"
             read.count_down();
             release.wait();
-            job.gate().run([&] { job.sales().setCell(row, SalesColumn::Recipient, utf8ToGbk("王五")); });
+            job.sales().setCell(row, SalesColumn::Recipient, utf8ToGbk("王五"));
         });
         start(JobKind::AddressQuery)->click();
         read.wait();

@@ -29,8 +29,8 @@ TEST(JobContext, EffectsStopWithTheJob) {
     OrderList purchases(14);
     OrderList sales(13);
     JobContext context(gate, notices, pacer, purchases, sales, JobInputs{"a", "b", true}, [&] { ++enabled; });
-    EXPECT_EQ(&context.purchases(), &purchases);
-    EXPECT_EQ(&context.sales(), &sales);
+    EXPECT_EQ(&context.purchases().list(), &purchases);
+    EXPECT_EQ(&context.sales().list(), &sales);
 
     EXPECT_EQ(context.inputs().startTime, "a");
     EXPECT_TRUE(context.inputs().includeWholesale);
@@ -56,6 +56,71 @@ TEST(JobContext, EffectsStopWithTheJob) {
     ASSERT_EQ(notices.tokens.size(), 1u);
     EXPECT_TRUE(notices.tokens[0].stop_requested());
     EXPECT_EQ(enabled, 1);
+}
+
+// Every write of the lists' job handles goes through the gate: before the stop it lands, after it
+// nothing does, whichever write it is.
+TEST(JobList, WritesLandUntilTheStopAndNeverAfter) {
+    JobGate gate;
+    OrderList list(4);
+    list.appendRows({{"a", "b", "c", "d"}});
+    JobList handle(list, gate);
+    const RowId row = handle.rowId(0);
+    const std::string_view cells[] = {"x", "y"};
+
+    EXPECT_TRUE(handle.setCell(row, 1, "B"));
+    EXPECT_TRUE(handle.setCells(row, {{2, "C"}, {3, "D"}}));
+    ASSERT_TRUE(handle.appendRow(cells, 3).has_value());
+    EXPECT_TRUE(handle.appendRows({{"p"}}));
+    EXPECT_EQ(list.snapshot(), (std::vector<std::vector<std::string>>{
+                                   {"a", "B", "C", "D"}, {"x", "y", "", "2"}, {"p", "", "", ""}}));
+
+    gate.requestStop();
+    EXPECT_FALSE(handle.setCell(row, 1, "late"));
+    EXPECT_FALSE(handle.setCells(row, {{2, "late"}, {3, "late"}}));
+    EXPECT_FALSE(handle.appendRow(cells, 3).has_value());
+    EXPECT_FALSE(handle.appendRows({{"late"}}));
+    EXPECT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(list.rowCells(0), (std::vector<std::string>{"a", "B", "C", "D"}));
+}
+
+// A NUL byte from a network answer never reaches a cell, whichever write carries it.
+TEST(JobList, NulBytesNeverReachACell) {
+    JobGate gate;
+    OrderList list(3);
+    list.appendRows({{"", "", ""}});
+    JobList handle(list, gate);
+    const std::string withNul("a\0b", 3);
+    const std::string_view cells[] = {withNul, "ok", std::string_view("\0", 1)};
+
+    handle.setCell(handle.rowId(0), 0, withNul);
+    handle.setCells(handle.rowId(0), {{1, withNul}, {2, std::string("\0\0", 2)}});
+    handle.appendRow(cells);
+    handle.appendRows({{withNul}});
+    EXPECT_EQ(list.snapshot(),
+              (std::vector<std::vector<std::string>>{{"ab", "ab", ""}, {"ab", "ok", ""}, {"ab", "", ""}}));
+}
+
+TEST(JobContext, ProgressAndActivityReachTheSinkUntilTheStop) {
+    JobGate gate;
+    RecordingNotices notices;
+    ScaledPacer pacer(0.0);
+    OrderList purchases(14);
+    OrderList sales(13);
+    CollectingActivity sink;
+    JobContext context(gate, notices, pacer, purchases, sales, {}, {}, &sink, JobKind::PurchaseDetails);
+    context.progress("row 1 of 2");
+    context.activity("filled row 1");
+    context.stopSelf();
+    context.progress("row 2 of 2");
+    context.activity("filled row 2");
+
+    EXPECT_EQ(sink.lastProgress(JobKind::PurchaseDetails), "row 1 of 2");
+    EXPECT_EQ(sink.lastProgress(JobKind::SalesFetch), "");
+    const auto lines = sink.activityLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].kind, JobKind::PurchaseDetails);
+    EXPECT_EQ(lines[0].text, "filled row 1");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The order export reader on in-memory GBK reports.
 
 #include "jobs/job_gate.h"
+#include "jobs/job_list.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
 #include "recording_notices.h"
@@ -56,7 +57,8 @@ struct Parsed {
 class SalesReportParser : public ::testing::Test {
   protected:
     Parsed parse(const std::string& gbkReport) {
-        parseSalesReport(gbkReport, sales, notices, gate);
+        JobList list(sales, gate);
+        parseSalesReport(gbkReport, list, notices, gate);
         Parsed parsed;
         for (const auto& row : sales.snapshot()) {
             std::vector<std::string> utf8;

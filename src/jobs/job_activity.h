@@ -1,0 +1,41 @@
+#pragma once
+// Where a job tells what it is doing (progress: one line that replaces the last) and what it did
+// (activity: lines that add up to the run's log). The window shows them; tests read them. Texts are
+// UTF-8: they are the program's own words for the user, with cell texts converted where they
+// appear. Calls come from job threads and must be cheap: a sink only stores, it never waits.
+
+#include "jobs/job_kind.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace dropship {
+
+class JobActivity {
+  public:
+    virtual ~JobActivity() = default;
+    virtual void progress(JobKind kind, std::string utf8Text) = 0;
+    virtual void activity(JobKind kind, std::string utf8Line) = 0;
+};
+
+// Keeps everything it is told, for whoever reads it later.
+class CollectingActivity : public JobActivity {
+  public:
+    struct Line {
+        JobKind kind;
+        std::string text;
+    };
+    void progress(JobKind kind, std::string utf8Text) override;
+    void activity(JobKind kind, std::string utf8Line) override;
+
+    std::string lastProgress(JobKind kind) const;
+    std::vector<Line> activityLines() const;
+
+  private:
+    mutable std::mutex m_mutex;
+    std::string m_progress[kJobKindCount]; // guarded by m_mutex
+    std::vector<Line> m_lines;             // guarded by m_mutex
+};
+
+} // namespace dropship

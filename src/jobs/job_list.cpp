@@ -1,0 +1,53 @@
+#include "jobs/job_list.h"
+
+#include "jobs/job_gate.h"
+
+#include <algorithm>
+
+namespace dropship {
+
+std::string withoutNulBytes(std::string text) {
+    std::erase(text, '\0');
+    return text;
+}
+
+bool JobList::setCell(RowId row, int column, std::string text) {
+    text = withoutNulBytes(std::move(text));
+    return m_gate.run([&] { m_list.setCell(row, column, std::move(text)); });
+}
+
+bool JobList::setCells(RowId row, std::vector<std::pair<int, std::string>> cells) {
+    for (auto& [column, text] : cells)
+        text = withoutNulBytes(std::move(text));
+    return m_gate.run([&] {
+        for (auto& [column, text] : cells)
+            m_list.setCell(row, column, std::move(text));
+    });
+}
+
+std::optional<OrderList::Appended> JobList::appendRow(std::span<const std::string_view> cells,
+                                                      int ordinalColumn) {
+    const bool hasNul = std::ranges::any_of(
+        cells, [](std::string_view cell) { return cell.find('\0') != std::string_view::npos; });
+    std::vector<std::string> cleaned;
+    std::vector<std::string_view> views;
+    if (hasNul) {
+        cleaned.reserve(cells.size());
+        views.reserve(cells.size());
+        for (std::string_view cell : cells)
+            views.push_back(cleaned.emplace_back(withoutNulBytes(std::string(cell))));
+        cells = views;
+    }
+    std::optional<OrderList::Appended> appended;
+    m_gate.run([&] { appended = m_list.appendRow(cells, ordinalColumn); });
+    return appended;
+}
+
+bool JobList::appendRows(std::vector<std::vector<std::string>> rows) {
+    for (auto& row : rows)
+        for (auto& text : row)
+            text = withoutNulBytes(std::move(text));
+    return m_gate.run([&] { m_list.appendRows(std::move(rows)); });
+}
+
+} // namespace dropship
