@@ -2,10 +2,9 @@
 
 #include "app/gui_poster.h"
 #include "app/job_controller.h"
-#include "jobs/scaled_pacer.h"
-#include "listmodel/order_table_model.h"
 #include "app/termination_watcher.h"
 #include "app/window_notices.h"
+#include "listmodel/order_table_model.h"
 #include "model/list_file.h"
 #include "model/order_columns.h"
 #include "text/date_time_text.h"
@@ -14,11 +13,13 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
+#include <QTabWidget>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -35,14 +36,14 @@ std::string toGbk(const QString& text) {
 
 } // namespace
 
-MainWindow::MainWindow(AppConfig config, QWidget* parent)
-    : QWidget(parent), m_config(std::move(config)),
-      m_purchases(std::make_shared<OrderList>(PurchaseColumn::Count)),
-      m_sales(std::make_shared<OrderList>(SalesColumn::Count)), m_poster(std::make_shared<GuiPoster>(this)),
-      m_notices(std::make_shared<WindowNotices>(m_poster)) {
+MainWindow::MainWindow(Application& app, QWidget* parent)
+    : QWidget(parent), m_app(app), m_purchases(app.purchases()), m_sales(app.sales()),
+      m_poster(std::make_shared<GuiPoster>(this)), m_notices(std::make_shared<WindowNotices>(m_poster)) {
     buildControls();
-    m_jobs = std::make_unique<JobController>(
-        m_poster, m_notices, std::make_shared<ScaledPacer>(m_config.pacingScale), m_purchases, m_sales);
+    m_jobs = std::make_unique<JobController>(m_poster, m_notices, app.pacer(), m_purchases, m_sales,
+                                             app.activity());
+    for (int kind = 0; kind < kJobKindCount; ++kind)
+        m_jobs->setRoutine(static_cast<JobKind>(kind), app.jobRoutine(static_cast<JobKind>(kind)));
     wireJobs();
     wireCommands();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveListsOnce);
@@ -67,16 +68,48 @@ void MainWindow::setJobRoutine(JobKind kind, JobRoutine routine) {
     m_jobs->setRoutine(kind, std::move(routine));
 }
 
-void MainWindow::setManualShipping(std::function<void(MainWindow&, RowId)> command) {
-    m_manualShipping = std::move(command);
+void MainWindow::openOnLoginTab(const std::string& url) {
+    m_ui.tabs->setCurrentIndex(0);
+    m_ui.loginBrowser->setUrl(QUrl(fromGbk(url)));
 }
 
-void MainWindow::setImportCommand(std::function<void(MainWindow&)> command) {
-    m_importCommand = std::move(command);
+void MainWindow::setManualShippingText(const std::string& gbkText) {
+    m_ui.manualShippingDisplay->setText(fromGbk(gbkText));
 }
 
-void MainWindow::setExportCommand(std::function<void(MainWindow&)> command) {
-    m_exportCommand = std::move(command);
+void MainWindow::showManualShippingBox() {
+    m_ui.manualShippingDisplay->setVisible(true);
+}
+
+std::optional<std::filesystem::path> MainWindow::chooseOrderFile(const std::filesystem::path& startFolder) {
+    if (m_fileChooser)
+        return m_fileChooser(startFolder);
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QStringLiteral("导入订单"), QString::fromStdString(startFolder.string()),
+        QStringLiteral("订单文件 (*.xlsx *.xls *.csv);;所有文件 (*)"));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return std::filesystem::path(chosen.toStdString());
+}
+
+std::string MainWindow::importFileText() const {
+    return toGbk(m_ui.importFile->text());
+}
+
+void MainWindow::setImportFileText(const std::string& gbkText) {
+    m_ui.importFile->setText(fromGbk(gbkText));
+}
+
+void MainWindow::showInformation(const std::string& gbkText) {
+    m_notices->information(gbkText, {});
+}
+
+void MainWindow::showWarning(const std::string& gbkText) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("信息："), fromGbk(gbkText),
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void MainWindow::wireJobs() {
@@ -106,19 +139,16 @@ void MainWindow::wireJobs() {
 }
 
 void MainWindow::startUp() {
-    loadList(*m_purchases, m_config.workingFolder / kPurchaseListFile);
-    loadList(*m_sales, m_config.workingFolder / kSalesListFile);
+    loadList(*m_purchases, config().workingFolder / kPurchaseListFile);
+    loadList(*m_sales, config().workingFolder / kSalesListFile);
     m_purchaseModel->flushChanges();
     m_salesModel->flushChanges();
     fillDateBoxes();
     for (std::size_t letter = 0; letter < m_columnLetters.size(); ++letter)
         m_columnLetters[letter] = std::string(1, static_cast<char>('a' + letter));
-    m_ui.address->setText(QString::fromStdString(m_config.endpoints.sellerWorkbench) +
+    m_ui.address->setText(QString::fromStdString(config().endpoints.sellerWorkbench) +
                           QStringLiteral("/seller_admin.htm?"));
-    if (m_config.startBrowsers)
-        m_config.startBrowsers(*this);
-    else if (m_config.openWebPages)
-        openLoginPage();
+    m_app.startBrowsers(*m_ui.loginBrowser, *m_ui.hiddenBrowser);
 }
 
 void MainWindow::fillDateBoxes() {
@@ -128,11 +158,6 @@ void MainWindow::fillDateBoxes() {
     m_ui.purchaseEnd->setText(today);
     m_ui.salesStart->setText(fromGbk(dateTimeText(addCalendarMonths(now, -1), 1, 0)));
     m_ui.salesEnd->setText(fromGbk(dateTimeText(now, 1, 0)));
-}
-
-void MainWindow::openLoginPage() {
-    m_ui.loginBrowser->setUrl(QUrl(QString::fromStdString(m_config.endpoints.sellerWorkbench) +
-                                   QStringLiteral("/seller_admin.htm?spm=a1z02.1.1997525073.1.u1CG8T")));
 }
 
 void MainWindow::saveListsOnce() {
@@ -146,7 +171,7 @@ void MainWindow::saveLists() {
     QStringList failures;
     for (const auto& [list, name] :
          {std::pair{m_purchases.get(), kPurchaseListFile}, std::pair{m_sales.get(), kSalesListFile}}) {
-        const std::filesystem::path file = m_config.workingFolder / name;
+        const std::filesystem::path file = config().workingFolder / name;
         const SaveResult result = saveList(*list, file);
         if (!result.ok)
             failures << QStringLiteral("订单没有保存到 %1：%2")
@@ -155,8 +180,8 @@ void MainWindow::saveLists() {
     for (const QString& failure : failures) {
         // Also on the standard error stream: at a session's end nobody may be left to read a box.
         qWarning("%s", qUtf8Printable(failure));
-        if (m_config.reportSaveFailure)
-            m_config.reportSaveFailure(failure);
+        if (config().reportSaveFailure)
+            config().reportSaveFailure(failure);
         else
             QMessageBox::warning(nullptr, QStringLiteral("保存失败"), failure);
     }

@@ -1,8 +1,10 @@
 #pragma once
 // The single window of the program: the login, purchase and sales tabs, the two order lists,
-// the job buttons and the list commands. It owns the two lists; the jobs share them.
+// the job buttons and the list commands. It binds its controls to the application, which owns
+// the lists, the network and the jobs' routines, and offers its views to the commands.
 
-#include "app/app_config.h"
+#include "app/application.h"
+#include "jobs/command_views.h"
 #include "jobs/job_context.h"
 #include "model/order_list.h"
 
@@ -30,13 +32,15 @@ class OrderTableModel;
 class TerminationWatcher;
 class WindowNotices;
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, public CommandViews {
     Q_OBJECT
   public:
-    explicit MainWindow(AppConfig config, QWidget* parent = nullptr);
+    // app must outlive the window.
+    explicit MainWindow(Application& app, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    const AppConfig& config() const { return m_config; }
+    Application& app() { return m_app; }
+    const AppConfig& config() const { return m_app.config(); }
     OrderList& purchases() { return *m_purchases; }
     OrderList& sales() { return *m_sales; }
     OrderTableModel& purchaseModel() { return *m_purchaseModel; }
@@ -45,14 +49,23 @@ class MainWindow : public QWidget {
     QWebEngineView* loginBrowser() const { return m_ui.loginBrowser; }
     QWebEngineView* hiddenBrowser() const { return m_ui.hiddenBrowser; }
 
-    // The routine a start button runs; until one is set, the button does nothing.
+    // The routine a start button runs (the application's registered one until replaced here);
+    // without one, the button does nothing.
     void setJobRoutine(JobKind kind, JobRoutine routine);
     JobController& jobs() { return *m_jobs; }
-    // Commands whose work lives elsewhere: manual shipping of a sales row, spreadsheet import
-    // and export. Until set, they do nothing.
-    void setManualShipping(std::function<void(MainWindow&, RowId salesRow)> command);
-    void setImportCommand(std::function<void(MainWindow&)> command);
-    void setExportCommand(std::function<void(MainWindow&)> command);
+
+    // CommandViews
+    void openOnLoginTab(const std::string& url) override;
+    void setManualShippingText(const std::string& gbkText) override;
+    void showManualShippingBox() override;
+    std::optional<std::filesystem::path> chooseOrderFile(const std::filesystem::path& startFolder) override;
+    std::string importFileText() const override;
+    void setImportFileText(const std::string& gbkText) override;
+    void showInformation(const std::string& gbkText) override;
+    void showWarning(const std::string& gbkText) override;
+    // Answers the order file dialog instead of the user (tests).
+    using FileChooser = std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>;
+    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
 
     // The lower-case letters "a" to "z" that name spreadsheet columns.
     const std::array<std::string, 26>& columnLetters() const { return m_columnLetters; }
@@ -118,7 +131,6 @@ class MainWindow : public QWidget {
     void wireJobs();
     void startUp();
     void fillDateBoxes();
-    void openLoginPage();
     void saveLists();
     // main_window_commands.cpp
     void wireCommands();
@@ -133,7 +145,7 @@ class MainWindow : public QWidget {
     void deleteAllRows(OrderTableModel& model, OrderList& list);
     void clearScanColumn();
 
-    AppConfig m_config;
+    Application& m_app;
     std::shared_ptr<OrderList> m_purchases;
     std::shared_ptr<OrderList> m_sales;
     OrderTableModel* m_purchaseModel = nullptr;
@@ -142,9 +154,7 @@ class MainWindow : public QWidget {
     std::shared_ptr<WindowNotices> m_notices;
     std::unique_ptr<JobController> m_jobs;
     Controls m_ui;
-    std::function<void(MainWindow&, RowId)> m_manualShipping;
-    std::function<void(MainWindow&)> m_importCommand;
-    std::function<void(MainWindow&)> m_exportCommand;
+    FileChooser m_fileChooser;
     std::array<std::string, 26> m_columnLetters;
     int m_findPosition = 0;
     bool m_listsSaved = false;

@@ -2,9 +2,9 @@
 // mark, delete and copy commands. All run on the window's thread. They address rows by the row
 // ids of the view, so a job appending or writing at the same time cannot make them hit another row.
 
-#include "model/list_commands.h"
 #include "app/main_window.h"
 #include "listmodel/order_table_model.h"
+#include "model/list_commands.h"
 #include "model/order_columns.h"
 #include "text/gbk.h"
 
@@ -49,12 +49,12 @@ void MainWindow::wireCommands() {
     connect(m_ui.salesClear, &QPushButton::clicked, this, [this] { deleteAllRows(*m_salesModel, *m_sales); });
     connect(m_ui.clearScanned, &QPushButton::clicked, this, &MainWindow::clearScanColumn);
     connect(m_ui.exportExcel, &QPushButton::clicked, this, [this] {
-        if (m_exportCommand)
-            m_exportCommand(*this);
+        if (const auto& command = m_app.exportCommand())
+            command(*this);
     });
     connect(m_ui.importOrders, &QPushButton::clicked, this, [this] {
-        if (m_importCommand)
-            m_importCommand(*this);
+        if (const auto& command = m_app.importCommand())
+            command(*this);
     });
 
     auto onItem = [](QMenu* menu, const char16_t* item, auto action) {
@@ -74,8 +74,8 @@ void MainWindow::wireCommands() {
     onItem(m_ui.salesMenu, u"删除全部", [this] { deleteAllRows(*m_salesModel, *m_sales); });
     onItem(m_ui.salesMenu, u"删除此条", [=, this] { deleteCurrentRow(sales, *m_salesModel, *m_sales); });
     onItem(m_ui.salesMenu, u"手动发货", [=, this] {
-        if (m_manualShipping)
-            m_manualShipping(*this, currentRowId(sales, *m_salesModel));
+        if (const auto& command = m_app.manualShipping())
+            command(*this, currentRowId(sales, *m_salesModel));
     });
     onItem(m_ui.salesMenu, u"复制订单号",
            [=, this] { copyCurrentCell(sales, *m_salesModel, *m_sales, SalesColumn::OrderNumber); });

@@ -20,12 +20,26 @@ inline AppConfig windowConfig(const QTemporaryDir& folder, QStringList* saveFail
     config.workingFolder = folder.path().toStdString();
     config.pacingScale = 0.001;
     config.openWebPages = false;
+    config.httpTimeoutScale = 0.05;
     config.reportSaveFailure = [saveFailures](const QString& message) {
         if (saveFailures)
             *saveFailures << message;
     };
     return config;
 }
+
+// A window with an application of its own, assembled as the program does (the application first,
+// the window on it, and the window gone before the application).
+struct OwnedApplication {
+    explicit OwnedApplication(AppConfig config)
+        : m_ownedApp(std::make_unique<Application>(std::move(config))) {}
+    std::unique_ptr<Application> m_ownedApp;
+};
+
+class TestWindow : private OwnedApplication, public MainWindow {
+  public:
+    explicit TestWindow(AppConfig config) : OwnedApplication(std::move(config)), MainWindow(*m_ownedApp) {}
+};
 
 template <class T> T* child(QObject& window, const QString& name) {
     return window.findChild<T*>(name);

@@ -79,7 +79,7 @@ class JobControllerTest : public QObject {
   private slots:
     void init() {
         m_folder = std::make_unique<QTemporaryDir>();
-        m_window = std::make_unique<MainWindow>(windowConfig(*m_folder));
+        m_window = std::make_unique<TestWindow>(windowConfig(*m_folder));
         m_window->sales().appendRows({{"1", "", "S1"}, {"2", "", "S2"}, {"3", "", "S3"}, {"4", "", "S4"}});
         m_window->show();
         QCoreApplication::processEvents(); // the rows reach the views

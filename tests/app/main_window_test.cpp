@@ -1,8 +1,8 @@
 // The main window: its controls, start-up and the saves at the end, and the list commands.
 
-#include "listmodel/order_table_model.h"
 #include "app/termination_watcher.h"
 #include "app_test_support.h"
+#include "listmodel/order_table_model.h"
 #include "model/order_columns.h"
 
 #include <QAction>
@@ -47,7 +47,7 @@ class MainWindowTest : public QObject {
     QStringList m_saveFailures;
 
     std::unique_ptr<MainWindow> makeWindow() {
-        return std::make_unique<MainWindow>(windowConfig(*m_folder, &m_saveFailures));
+        return std::make_unique<TestWindow>(windowConfig(*m_folder, &m_saveFailures));
     }
     // Purchase rows: NO 1..12; row 1 holds "5" as its order number, rows 2 and 6 the title "X",
     // rows 3 and 9 the recipient "R", row 0 the only "first".
@@ -257,11 +257,13 @@ class MainWindowTest : public QObject {
         AppConfig config = windowConfig(*m_folder);
         int browserSteps = 0;
         int rowsAtBrowserStep = -1;
-        config.startBrowsers = [&](MainWindow& window) {
+        std::unique_ptr<Application> app;
+        config.browserStartOverride = [&] {
             ++browserSteps;
-            rowsAtBrowserStep = window.purchases().rowCount() + window.sales().rowCount();
+            rowsAtBrowserStep = app->purchases()->rowCount() + app->sales()->rowCount();
         };
-        MainWindow window(config);
+        app = std::make_unique<Application>(config);
+        MainWindow window(*app);
         QCOMPARE(browserSteps, 1);
         QCOMPARE(rowsAtBrowserStep, 4); // the lists are loaded before the browsers start
         QCOMPARE(window.purchases().rowCount(), 3);
@@ -423,9 +425,14 @@ class MainWindowTest : public QObject {
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("S1"));
 
         int shippedRow = -1;
-        window->setManualShipping([&](MainWindow& w, RowId row) { shippedRow = w.sales().rowIndex(row); });
+        CommandViews* views = nullptr;
+        window->app().setManualShipping([&](CommandViews& v, RowId row) {
+            views = &v;
+            shippedRow = window->sales().rowIndex(row);
+        });
         trigger(*window, menu, QStringLiteral("手动发货"));
         QCOMPARE(shippedRow, 1);
+        QCOMPARE(views, static_cast<CommandViews*>(window.get()));
 
         // Deleting the current row keeps the other rows' numbers.
         trigger(*window, menu, QStringLiteral("删除此条"));

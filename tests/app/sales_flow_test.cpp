@@ -2,14 +2,13 @@
 // the simulator over loopback. Pressing the buttons must fetch the report into the list and
 // complete the recipients, with the notices and button states the user sees.
 
-#include "app/sales_wiring.h"
 #include "app/window_notices.h"
 #include "app_test_support.h"
 #include "model/order_columns.h"
 #include "sim/routes/sales_routes.h"
 #include "sim/sim_server.h"
 #include "web/cookie_store.h"
-#include "web/http_client_curl.h"
+#include "web/http_client.h"
 
 #include <QPushButton>
 #include <QTableView>
@@ -23,8 +22,6 @@ class SalesFlowTest : public QObject {
     QTemporaryDir m_folder;
     sim::SimServer m_server;
     sim::SalesSimState m_state;
-    CookieStore m_cookies;
-    std::shared_ptr<CurlHttpClient> m_http;
 
     // Presses OK on the open box of that name after checking its text.
     static void answerBox(const QString& name, const char* expectedUtf8) {
@@ -40,13 +37,14 @@ class SalesFlowTest : public QObject {
         QVERIFY(m_folder.isValid());
         sim::installSalesRoutes(m_server, m_state);
         QVERIFY(m_server.start());
-        CurlHttpClientOptions options;
-        options.timeoutScale = 0.05;
-        m_http = std::make_shared<CurlHttpClient>(m_cookies, options);
-        m_http->httpRequest(m_server.origin("seller") + "/login", HttpMethod::Post,
-                            "user=seller&password=secret");
+    }
+
+    // The program as main() assembles it, logged in to the simulator through its own client.
+    static void logIn(Application& app, const sim::SimServer& server) {
+        app.http()->httpRequest(server.origin("seller") + "/login", HttpMethod::Post,
+                                "user=seller&password=secret");
         bool loggedIn = false;
-        for (const Cookie& cookie : m_cookies.all())
+        for (const Cookie& cookie : app.cookies().all())
             loggedIn = loggedIn || cookie.name == "cookie2";
         QVERIFY2(loggedIn, "the simulator's log-in gave no session cookie");
     }
@@ -64,8 +62,10 @@ class SalesFlowTest : public QObject {
 
         AppConfig config = windowConfig(m_folder);
         config.endpoints = m_server.endpoints();
-        MainWindow window(std::move(config));
-        wireSalesJobs(window, m_http);
+        Application app(std::move(config));
+        logIn(app, m_server);
+        app.registerMarketplaceJobs();
+        MainWindow window(app);
         window.show();
 
         auto* fetch = child<QPushButton>(window, QStringLiteral("按钮_取订单1"));

@@ -1,7 +1,8 @@
-// The program's window with the browser wiring installed: both browsers on one session, the start-up
-// steps run through the window's hook, and the visit button.
-#include "app/browser_wiring.h"
+// The program's window on its application: both browsers on one session, the browser start-up
+// steps after the lists are loaded, and the visit button.
+#include "app/application.h"
 #include "app/main_window.h"
+#include "browser/browser_session.h"
 #include "browser/browser_startup.h"
 #include "browser/same_view_page.h"
 #include "sim_requests.h"
@@ -25,8 +26,7 @@ class BrowserWiringTest : public QObject {
 
     QTemporaryDir folder_;
     sim::SimServer sim_;
-    CookieStore store_;
-    std::unique_ptr<BrowserWiring> wiring_;
+    std::unique_ptr<Application> app_;
     std::unique_ptr<MainWindow> window_;
 
     std::optional<sim::Request> lastRequest(std::string_view path) const { return lastRequestTo(sim_, path); }
@@ -36,23 +36,23 @@ class BrowserWiringTest : public QObject {
   private slots:
     void initTestCase() {
         QVERIFY(sim_.start());
-        // Left over from an earlier run: must be gone before the login page is asked for.
-        QVERIFY(setCookie(store_, sim_.cookieDomain(), "oldRun", "1"));
-
-        wiring_ = std::make_unique<BrowserWiring>(
-            store_, std::make_unique<SettingsStore>(settingsFile("user.ini"), settingsFile("machine.ini")));
         AppConfig config;
         config.workingFolder = folder_.path().toStdString();
         config.pacingScale = 0.001;
         config.endpoints = sim_.endpoints();
+        config.browserSettings = [this] {
+            return std::make_unique<SettingsStore>(settingsFile("user.ini"), settingsFile("machine.ini"));
+        };
         config.reportSaveFailure = [](const QString&) {};
-        wiring_->install(config);
-        window_ = std::make_unique<MainWindow>(std::move(config));
+        app_ = std::make_unique<Application>(std::move(config));
+        // Left over from an earlier run: must be gone before the login page is asked for.
+        QVERIFY(setCookie(app_->cookies(), sim_.cookieDomain(), "oldRun", "1"));
+        window_ = std::make_unique<MainWindow>(*app_);
     }
 
     void cleanupTestCase() {
         window_.reset();
-        wiring_.reset();
+        app_.reset();
     }
 
     void startUpOpensLoginPageWithoutOldCookies() {
@@ -60,7 +60,7 @@ class BrowserWiringTest : public QObject {
         const sim::Request request = *lastRequest("/seller_admin.htm");
         QCOMPARE(request.query, std::string("spm=a1z02.1.1997525073.1.u1CG8T"));
         QCOMPARE(request.cookie("oldRun"), std::string());
-        QCOMPARE(readCookies(store_, sim_.cookieDomain()), std::string());
+        QCOMPARE(readCookies(app_->cookies(), sim_.cookieDomain()), std::string());
         QCOMPARE(window_->loginBrowser()->url(), QUrl(loginPageUrl(sim_.endpoints())));
     }
 
@@ -83,10 +83,10 @@ class BrowserWiringTest : public QObject {
         QCOMPARE(login->profile(), hidden->profile());
         QVERIFY(login->profile()->isOffTheRecord());
 
-        CurlHttpClient http(store_);
+        CurlHttpClient http(app_->cookies());
         QVERIFY(!http.httpRequest(sim_.origin("trade") + "/set-httponly?name=shared&value=s1").empty());
         bool synced = false;
-        wiring_->session()->cookieBridge().whenBrowserSynced([&] { synced = true; });
+        app_->browserSession()->cookieBridge().whenBrowserSynced([&] { synced = true; });
         QTRY_VERIFY_WITH_TIMEOUT(synced, 5000);
         QSignalSpy loaded(hidden, &QWebEnginePage::loadFinished);
         window_->hiddenBrowser()->setUrl(QUrl(QString::fromStdString(sim_.origin("wuliu") + "/echo")));

@@ -1,0 +1,91 @@
+#include "app/application.h"
+
+#include "app/sales_wiring.h"
+#include "browser/browser_features.h"
+#include "browser/browser_session.h"
+#include "browser/browser_startup.h"
+#include "browser/settings_store.h"
+#include "jobs/page_driver.h"
+#include "jobs/scaled_pacer.h"
+#include "model/order_columns.h"
+#include "web/cookie_store.h"
+#include "web/http_client_curl.h"
+
+#include <QWebEngineView>
+
+namespace dropship {
+
+void prepareBrowserEngine() {
+    const auto settings = SettingsStore::forApplication();
+    const BrowserFeatures features(*settings);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            chromiumFlagsForSettings(features, qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+}
+
+// The cookie store and the HTTP client live as long as anything uses them: a job thread that has
+// not ended within the window's grace period at close keeps them through its copy of http().
+struct Application::Network {
+    explicit Network(double timeoutScale) : http(cookies, optionsWithScale(timeoutScale)) {}
+    static CurlHttpClientOptions optionsWithScale(double timeoutScale) {
+        CurlHttpClientOptions options;
+        options.timeoutScale = timeoutScale;
+        return options;
+    }
+    CookieStore cookies;
+    CurlHttpClient http;
+};
+
+struct Application::Browsers {
+    explicit Browsers(std::unique_ptr<SettingsStore> store)
+        : settings(std::move(store)), features(*settings) {}
+    std::unique_ptr<SettingsStore> settings;
+    BrowserFeatures features;
+};
+
+Application::Application(AppConfig config)
+    : m_config(std::move(config)), m_network(std::make_shared<Network>(m_config.httpTimeoutScale)),
+      m_http(m_network, &m_network->http), m_purchases(std::make_shared<OrderList>(PurchaseColumn::Count)),
+      m_sales(std::make_shared<OrderList>(SalesColumn::Count)),
+      m_pacer(std::make_shared<ScaledPacer>(m_config.pacingScale)),
+      m_activity(std::make_shared<CollectingActivity>()) {}
+
+Application::~Application() {
+    // The pages go before the profile, and the driver before the views it drives.
+    m_pageDriver.reset();
+    m_browserSession.reset();
+}
+
+CookieStore& Application::cookies() {
+    return m_network->cookies;
+}
+
+void Application::startBrowsers(QWebEngineView& loginBrowser, QWebEngineView& hiddenBrowser) {
+    if (m_config.browserStartOverride) {
+        m_config.browserStartOverride();
+        return;
+    }
+    if (!m_config.openWebPages)
+        return;
+    m_browsers = std::make_unique<Browsers>(m_config.browserSettings ? m_config.browserSettings()
+                                                                     : SettingsStore::forApplication());
+    // The profile needs the running application, so the session is made here, not earlier.
+    m_browserSession = std::make_unique<BrowserSession>(m_network->cookies);
+    m_browserSession->attach(loginBrowser);
+    m_browserSession->attach(hiddenBrowser);
+    dropship::startBrowsers(m_browsers->features, m_network->cookies, m_browserSession->cookieBridge(),
+                            loginBrowser, m_config.endpoints);
+}
+
+void Application::registerMarketplaceJobs() {
+    wireSalesJobs(*this);
+}
+
+void Application::setJobRoutine(JobKind kind, JobRoutine routine) {
+    m_routines[static_cast<std::size_t>(kind)] = std::move(routine);
+}
+
+const JobRoutine& Application::jobRoutine(JobKind kind) const {
+    return m_routines[static_cast<std::size_t>(kind)];
+}
+
+} // namespace dropship

@@ -1,0 +1,91 @@
+#pragma once
+// The one place that assembles the program: the cookie store and the HTTP client on it, the two
+// order lists, the pacing, the browser session, the endpoints and the registered routine of every
+// job and command. The window binds its controls to this and owns nothing of the program's state
+// but its widgets. Lives on the GUI thread; outlives the window.
+
+#include "app/app_config.h"
+#include "jobs/command_views.h"
+#include "jobs/job_activity.h"
+#include "jobs/job_context.h"
+#include "model/order_list.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QWebEngineView;
+
+namespace dropship {
+
+class BrowserSession;
+class CookieStore;
+class HttpClient;
+class Pacer;
+class PageDriver;
+
+// Call before QApplication exists: when the stored GPU rendering value is not 1, Chromium is
+// started with --disable-gpu (added to QTWEBENGINE_CHROMIUM_FLAGS).
+void prepareBrowserEngine();
+
+class Application {
+  public:
+    explicit Application(AppConfig config);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    const AppConfig& config() const { return m_config; }
+    CookieStore& cookies();
+    // Shared with the job threads, which may outlive the window by a moment at close.
+    const std::shared_ptr<HttpClient>& http() const { return m_http; }
+    const std::shared_ptr<OrderList>& purchases() const { return m_purchases; }
+    const std::shared_ptr<OrderList>& sales() const { return m_sales; }
+    const std::shared_ptr<Pacer>& pacer() const { return m_pacer; }
+    const std::shared_ptr<CollectingActivity>& activity() const { return m_activity; }
+
+    // The browser part of the start-up, once the window has loaded the lists: both browsers get
+    // pages of the one session, then the settings, the cookie-domain deletion and the login page.
+    void startBrowsers(QWebEngineView& loginBrowser, QWebEngineView& hiddenBrowser);
+    BrowserSession* browserSession() const { return m_browserSession.get(); }
+
+    // The page driver of the shipping job, once the browsers exist (null before).
+    PageDriver* pageDriver() const { return m_pageDriver.get(); }
+    void setPageDriver(std::shared_ptr<PageDriver> driver) { m_pageDriver = std::move(driver); }
+
+    // Every job's real routine; until registered, a start button does nothing.
+    void registerMarketplaceJobs();
+    void setJobRoutine(JobKind kind, JobRoutine routine);
+    const JobRoutine& jobRoutine(JobKind kind) const;
+
+    // Commands that need the window through its views. Until set, they do nothing.
+    using ViewCommand = std::function<void(CommandViews&)>;
+    using SalesRowCommand = std::function<void(CommandViews&, RowId salesRow)>;
+    void setManualShipping(SalesRowCommand command) { m_manualShipping = std::move(command); }
+    void setImportCommand(ViewCommand command) { m_importCommand = std::move(command); }
+    void setExportCommand(ViewCommand command) { m_exportCommand = std::move(command); }
+    const SalesRowCommand& manualShipping() const { return m_manualShipping; }
+    const ViewCommand& importCommand() const { return m_importCommand; }
+    const ViewCommand& exportCommand() const { return m_exportCommand; }
+
+  private:
+    struct Network;
+    struct Browsers;
+
+    AppConfig m_config;
+    std::shared_ptr<Network> m_network;
+    std::shared_ptr<HttpClient> m_http;
+    std::shared_ptr<OrderList> m_purchases;
+    std::shared_ptr<OrderList> m_sales;
+    std::shared_ptr<Pacer> m_pacer;
+    std::shared_ptr<CollectingActivity> m_activity;
+    std::unique_ptr<Browsers> m_browsers;
+    std::unique_ptr<BrowserSession> m_browserSession;
+    std::shared_ptr<PageDriver> m_pageDriver;
+    std::array<JobRoutine, kJobKindCount> m_routines;
+    SalesRowCommand m_manualShipping;
+    ViewCommand m_importCommand;
+    ViewCommand m_exportCommand;
+};
+
+} // namespace dropship
