@@ -34,6 +34,12 @@ bool runReportingFailure(const JobRoutine& routine, JobContext& job) {
     return false;
 }
 
+JobInputs startInputs(const auto& slot, bool unattended) {
+    JobInputs inputs = slot.readInputs ? slot.readInputs() : JobInputs{};
+    inputs.noticesToActivity = unattended;
+    return inputs;
+}
+
 } // namespace
 
 // One thread of one job. The part the thread itself uses is shared with it, so the thread never
@@ -105,16 +111,16 @@ void JobController::setInputs(JobKind kind, std::function<JobInputs()> readInput
     slot(kind).readInputs = std::move(readInputs);
 }
 
-void JobController::start(JobKind kind) {
+bool JobController::start(JobKind kind, bool unattended) {
     if (!slot(kind).routine)
-        return; // nothing to run: the button stays as it is
+        return false; // nothing to run: the button stays as it is
     if (jobRules(kind).disableStartBeforeLaunch) {
         setStartEnabled(kind, false);
-        launch(kind);
-    } else {
-        launch(kind);
-        setStartEnabled(kind, false);
+        return launch(kind, unattended);
     }
+    const bool launched = launch(kind, unattended);
+    setStartEnabled(kind, false);
+    return launched;
 }
 
 void JobController::stop(JobKind kind) {
@@ -130,6 +136,13 @@ void JobController::stop(JobKind kind) {
 bool JobController::isRunning(JobKind kind) const {
     const auto& current = slot(kind).current;
     return current && !current->hasEnded();
+}
+
+bool JobController::anyRunning() const {
+    for (int kind = 0; kind < kJobKindCount; ++kind)
+        if (isRunning(static_cast<JobKind>(kind)))
+            return true;
+    return false;
 }
 
 int JobController::liveThreads() const {
@@ -149,7 +162,7 @@ void JobController::setStartEnabled(JobKind kind, bool enabled) {
         button->setEnabled(enabled);
 }
 
-bool JobController::launch(JobKind kind) {
+bool JobController::launch(JobKind kind, bool unattended) {
     Slot& jobSlot = slot(kind);
     auto run = std::make_shared<Run>();
     std::weak_ptr<bool> alive = m_alive;
@@ -165,20 +178,24 @@ bool JobController::launch(JobKind kind) {
     };
     auto body = [shared = run->shared, notices = m_notices, pacer = m_pacer, activity = m_activity,
                  purchases = m_purchases, sales = m_sales, routine = jobSlot.routine,
-                 inputs = jobSlot.readInputs ? jobSlot.readInputs() : JobInputs{}, enableStart, kind,
-                 poster = m_poster, alive, this]() mutable {
+                 inputs = startInputs(jobSlot, unattended), enableStart, kind, poster = m_poster, alive,
+                 this]() mutable {
         JobContext context(shared->gate, *notices, *pacer, *purchases, *sales, std::move(inputs), enableStart,
                            activity.get(), kind);
-        if (!runReportingFailure(routine, context) || jobRules(kind).enableStartWhenRoutineReturns)
+        const bool finished = runReportingFailure(routine, context);
+        if (!finished || jobRules(kind).enableStartWhenRoutineReturns)
             context.enableStartButton();
+        const JobOutcome outcome = finished ? context.outcome() : JobOutcome::Failed;
         {
             std::lock_guard lock(shared->mutex);
             shared->ended = true;
         }
         shared->endedSignal.notify_all();
-        poster->post([alive, this](QWidget&) {
-            if (alive.lock())
-                joinEnded();
+        poster->post([alive, this, kind, outcome](QWidget&) {
+            if (!alive.lock())
+                return;
+            joinEnded();
+            emit jobEnded(kind, outcome);
         });
     };
     try {

@@ -33,12 +33,19 @@ class JobController : public QObject {
     void setRoutine(JobKind kind, JobRoutine routine);
     void setInputs(JobKind kind, std::function<JobInputs()> readInputs);
 
-    // The click handlers of the start and stop buttons.
-    void start(JobKind kind);
+    // The click handlers of the start and stop buttons. An unattended start (a chain of jobs)
+    // sends the job's closing notices to the activity log instead of showing them. False when
+    // nothing was started (no routine, or no thread could be made).
+    bool start(JobKind kind, bool unattended = false);
     void stop(JobKind kind);
 
     bool isRunning(JobKind kind) const; // the job's latest thread has not ended
-    int liveThreads() const;            // threads of all jobs that have not been joined yet
+    bool anyRunning() const;
+    int liveThreads() const; // threads of all jobs that have not been joined yet
+
+  signals:
+    // On the window's thread, once a run's thread has ended (its routine returned).
+    void jobEnded(dropship::JobKind kind, dropship::JobOutcome outcome);
 
   private:
     struct Run;
@@ -53,7 +60,7 @@ class JobController : public QObject {
 
     Slot& slot(JobKind kind);
     const Slot& slot(JobKind kind) const;
-    bool launch(JobKind kind);
+    bool launch(JobKind kind, bool unattended);
     void stopCurrent(JobKind kind);
     void setStartEnabled(JobKind kind, bool enabled);
     void joinEnded();

@@ -7,6 +7,7 @@
 #include "jobs/job_gate.h"
 #include "jobs/job_kind.h"
 #include "jobs/job_list.h"
+#include "jobs/job_outcome.h"
 #include "jobs/job_services.h"
 
 #include <chrono>
@@ -22,6 +23,9 @@ struct JobInputs {
     std::string startTime;         // GBK text of the job's start date box (fetch jobs)
     std::string endTime;           // GBK text of its end date box
     bool includeWholesale = false; // the purchase tab's check box for 1688 orders
+    // Unattended runs: the closing notices are not shown and waited for; their texts go to the
+    // activity log instead.
+    bool noticesToActivity = false;
 };
 
 class JobContext {
@@ -62,6 +66,11 @@ class JobContext {
     void progress(std::string utf8Text);
     void activity(std::string utf8Line);
 
+    // How the run ended, when not simply at its end: a log-in page, a captcha. Call before
+    // stopSelf() where both apply. A run that was stopped from outside ends as Stopped.
+    void setOutcome(JobOutcome outcome) { m_outcome = outcome; }
+    JobOutcome outcome() const;
+
   private:
     JobGate& m_gate;
     Notices& m_notices;
@@ -72,6 +81,7 @@ class JobContext {
     std::function<void()> m_enableStartButton;
     JobActivity* m_activity;
     JobKind m_kind;
+    JobOutcome m_outcome = JobOutcome::Done; // the job's own thread only
 };
 
 using JobRoutine = std::function<void(JobContext&)>;

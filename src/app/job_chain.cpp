@@ -1,0 +1,84 @@
+#include "app/job_chain.h"
+
+#include <algorithm>
+#include <array>
+
+namespace dropship {
+
+namespace {
+
+constexpr std::array<const char*, kJobKindCount> kStepNames = {"purchase-fetch", "purchase-details",
+                                                               "sales-fetch", "address-query", "batch-ship"};
+
+} // namespace
+
+const char* chainStepName(JobKind kind) {
+    return kStepNames[static_cast<std::size_t>(kind)];
+}
+
+std::optional<std::vector<JobKind>> parseChainSteps(const std::string& text) {
+    std::array<bool, kJobKindCount> wanted{};
+    std::size_t begin = 0;
+    while (begin <= text.size()) {
+        const std::size_t end = std::min(text.find(',', begin), text.size());
+        const std::string name = text.substr(begin, end - begin);
+        const auto found = std::find_if(kStepNames.begin(), kStepNames.end(),
+                                        [&](const char* step) { return name == step; });
+        if (found == kStepNames.end())
+            return std::nullopt;
+        wanted[static_cast<std::size_t>(found - kStepNames.begin())] = true;
+        begin = end + 1;
+    }
+    std::vector<JobKind> steps;
+    for (JobKind kind : kChainOrder)
+        if (wanted[static_cast<std::size_t>(kind)])
+            steps.push_back(kind);
+    return steps;
+}
+
+JobChain::JobChain(JobController& jobs, std::function<void()> saveLists, QObject* parent)
+    : QObject(parent), m_jobs(jobs), m_saveLists(std::move(saveLists)) {
+    connect(&m_jobs, &JobController::jobEnded, this, &JobChain::onJobEnded);
+}
+
+bool JobChain::start(std::vector<JobKind> steps) {
+    if (isRunning() || steps.empty() || m_jobs.anyRunning())
+        return false;
+    m_steps = std::move(steps);
+    m_next = 0;
+    startNext();
+    return true;
+}
+
+void JobChain::stop() {
+    if (m_current)
+        m_jobs.stop(*m_current);
+}
+
+void JobChain::startNext() {
+    const JobKind step = m_steps[m_next++];
+    m_current = step;
+    emit stepStarted(step);
+    // A step whose routine is missing or whose thread cannot start ends the chain as failed.
+    if (!m_jobs.start(step, true))
+        finish(JobOutcome::Failed, step);
+}
+
+void JobChain::onJobEnded(JobKind kind, JobOutcome outcome) {
+    if (!m_current || kind != *m_current)
+        return; // a job the user started by hand, or an older thread of this one
+    if (m_saveLists)
+        m_saveLists();
+    if (outcome != JobOutcome::Done || m_next == m_steps.size()) {
+        finish(outcome, kind);
+        return;
+    }
+    startNext();
+}
+
+void JobChain::finish(JobOutcome outcome, JobKind step) {
+    m_current.reset();
+    emit finished(outcome, step);
+}
+
+} // namespace dropship
