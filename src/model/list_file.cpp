@@ -1,8 +1,8 @@
 #include "model/list_file.h"
 
 #include "model/atomic_file.h"
-#include "text/gbk.h"
 #include "model/list_scan.h"
+#include "text/gbk.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -25,24 +25,30 @@ bool endsInsideCharacter(std::string_view cell) {
     return !cell.empty() && inGbkLeadRange(cell.back()) && onCharacterBoundary(cell, 0, cell.size() - 1);
 }
 
-// Writes a cell that holds a line break or the separator (or, in this row, looked as if it did),
-// walking it character by character so that only real characters are replaced.
+// Writes a cell that holds a line break, a NUL byte or the separator (or, in this row, looked as if
+// it did), walking it character by character so that only real characters are replaced. A NUL is
+// left out: the loader reads a file only up to its first NUL, so one would lose every later row.
 void appendMended(AtomicFileWriter& out, std::string_view cell) {
     std::size_t pos = 0;
     while (pos < cell.size()) {
         const char byte = cell[pos];
-        if (byte == '\r' || byte == '\n') {
+        if (byte == '\0') {
+            ++pos;
+        } else if (byte == '\r' || byte == '\n') {
             out.append(' ');
             pos += (byte == '\r' && pos + 1 < cell.size() && cell[pos + 1] == '\n') ? 2 : 1;
         } else if (cell.substr(pos).starts_with(kSeparator)) {
             out.append(kSeparatorStandIn);
             pos += kSeparator.size();
         } else if (inGbkLeadRange(byte)) {
-            if (pos + 1 < cell.size())
+            // A lead byte without its second byte (at the end, or before a NUL) becomes "?".
+            if (pos + 1 < cell.size() && cell[pos + 1] != '\0') {
                 out.append(cell.substr(pos, 2));
-            else
+                pos += 2;
+            } else {
                 out.append('?');
-            pos += 2;
+                ++pos;
+            }
         } else {
             out.append(byte);
             ++pos;
@@ -69,8 +75,8 @@ void writeList(const OrderList& list, AtomicFileWriter& out) {
     list.forEachRow([&out](const PackedRow& row) {
         // One look over the whole row instead of three per cell: almost no row needs mending.
         const std::string_view all = row.allCells();
-        const bool mayNeedMending =
-            holds(all, '\r') || holds(all, '\n') || all.find(kSeparator) != std::string_view::npos;
+        const bool mayNeedMending = holds(all, '\r') || holds(all, '\n') || holds(all, '\0') ||
+                                    all.find(kSeparator) != std::string_view::npos;
         row.forEachCell([&out, mayNeedMending](std::string_view cell) {
             if (mayNeedMending)
                 appendMended(out, cell);

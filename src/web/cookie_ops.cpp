@@ -61,32 +61,22 @@ std::string lowerAscii(std::string_view text) {
     return out;
 }
 
-// The names of the cookies readCookies(host) returns, in order; items without "=" end the list,
-// as they cannot name a cookie to delete.
-std::vector<std::string> namesOf(std::string_view text) {
-    std::vector<std::string> names;
-    for (std::string_view item : gbkSplit(text, "; ")) {
-        if (item.find('=') == std::string_view::npos)
-            break;
-        names.emplace_back(itemName(item));
-    }
-    return names;
+bool writeNamedCookie(CookieStore& store, std::string_view host, std::string_view name,
+                      std::string_view value, DateTime expiry) {
+    bool accepted = false;
+    for (const CookieWrite& write : cookieWritesFor(host, name, value, expiry))
+        accepted = writeCookieData(store, write.url, write.name, write.data);
+    return accepted;
 }
 
+// Deletes by their real names (blanks and all) the cookies the store holds for the host, each name
+// once: one pass over what was read, so it ends whatever the store refuses or holds. A cookie
+// without a name cannot be addressed by a write and is left.
 void deleteAllCookies(CookieStore& store, const std::string& host) {
-    std::set<std::string> refused; // names a deletion pass left in place
-    for (;;) {
-        const std::vector<std::string> before = namesOf(readCookies(store, host));
-        const auto next = std::find_if(before.begin(), before.end(),
-                                       [&](const std::string& name) { return !refused.contains(name); });
-        if (next == before.end())
-            return;
-        const std::string name = *next;
-        setCookie(store, host, name);
-        const std::vector<std::string> after = namesOf(readCookies(store, host));
-        if (std::find(after.begin(), after.end(), name) != after.end())
-            refused.insert(name);
-    }
+    std::set<std::string> tried;
+    for (const Cookie& cookie : store.cookiesFor("http://" + host, true))
+        if (!cookie.name.empty() && tried.insert(cookie.name).second)
+            writeNamedCookie(store, host, cookie.name, {}, {});
 }
 
 } // namespace
@@ -202,7 +192,8 @@ std::vector<CookieWrite> cookieWritesFor(std::string_view host, std::string_view
         data += "; expires=" + cookieExpiryText(expiry);
     data += "; path=/";
     const std::string url = "http://" + reduced;
-    return {{url, std::string(name), data}, {url, std::string(name), data + "; domain=." + rootDomain(reduced)}};
+    return {{url, std::string(name), data},
+            {url, std::string(name), data + "; domain=." + rootDomain(reduced)}};
 }
 
 bool setCookie(CookieStore& store, std::string_view host, std::string_view name, std::string_view value,
@@ -212,10 +203,7 @@ bool setCookie(CookieStore& store, std::string_view host, std::string_view name,
             deleteAllCookies(store, reduced);
         return true;
     }
-    bool accepted = false;
-    for (const CookieWrite& write : cookieWritesFor(host, name, value, expiry))
-        accepted = writeCookieData(store, write.url, write.name, write.data);
-    return accepted;
+    return writeNamedCookie(store, host, name, value, expiry);
 }
 
 } // namespace dropship

@@ -11,8 +11,8 @@
 // Writes go through the store as script-level writes (CookieStore::Source::Api): they cannot create,
 // replace or delete an HttpOnly cookie, which only answers and the browser may set.
 
-#include "web/cookie_store.h"
 #include "text/date_time.h"
+#include "web/cookie_store.h"
 
 #include <string>
 #include <string_view>
@@ -26,9 +26,10 @@ std::string readCookies(const CookieStore& store, std::string_view host);
 
 // With a name: writes value (an empty value deletes) with the optional expiry and path "/", once as
 // a host cookie and once for ".<root domain>"; true when the store accepted the second write.
-// With an empty name: deletes every cookie of the host that can be deleted and returns true. The
-// deletion ends even when the store refuses some cookie (an HttpOnly one, or one set for another
-// domain): such a cookie is left and the next one is taken.
+// With an empty name: deletes every cookie of the host that can be deleted and returns true. Each
+// cookie is deleted by its real name, as the store holds it (readCookies would show a name with
+// blanks without them). The deletion ends on every input: a cookie the store refuses to delete (an
+// HttpOnly one, or one set for another domain) is left and the next one is taken.
 bool setCookie(CookieStore& store, std::string_view host, std::string_view name, std::string_view value = {},
                DateTime expiry = {});
 
@@ -52,8 +53,8 @@ struct CookieWrite {
     std::string data;
     bool operator==(const CookieWrite&) const = default;
 };
-std::vector<CookieWrite> cookieWritesFor(std::string_view host, std::string_view name, std::string_view value = {},
-                                         DateTime expiry = {});
+std::vector<CookieWrite> cookieWritesFor(std::string_view host, std::string_view name,
+                                         std::string_view value = {}, DateTime expiry = {});
 
 // Host reduction of setCookie, and the root domain of a host.
 std::string cookieHost(std::string_view hostOrUrl);

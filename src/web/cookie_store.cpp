@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <ctime>
 #include <curl/curl.h>
 #include <deque>
 #include <mutex>
@@ -16,12 +15,8 @@ namespace {
 
 constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
 
-std::int64_t now() {
-    return static_cast<std::int64_t>(std::time(nullptr));
-}
-
-bool isLive(const Cookie& cookie) {
-    return cookie.expires == 0 || cookie.expires > now();
+bool isLive(const Cookie& cookie, std::int64_t now) {
+    return cookie.expires == 0 || cookie.expires > now;
 }
 
 bool hasByteOf(std::string_view text, bool (*bad)(unsigned char)) {
@@ -123,6 +118,9 @@ bool cookieDomainMatches(std::string_view cookieDomain, std::string_view host) {
 }
 
 struct CookieStore::Impl {
+    explicit Impl(Clock& c) : clock(c) {}
+
+    Clock& clock;
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks;
 
@@ -155,8 +153,9 @@ struct CookieStore::Impl {
         curl_slist* list = nullptr;
         if (curl_easy_getinfo(control, CURLINFO_COOKIELIST, &list) != CURLE_OK)
             return cookies;
+        const std::int64_t now = clock.unixSeconds();
         for (const curl_slist* item = list; item; item = item->next)
-            if (auto cookie = fromNetscapeLine(item->data); cookie && isLive(*cookie))
+            if (auto cookie = fromNetscapeLine(item->data); cookie && isLive(*cookie, now))
                 cookies.push_back(std::move(*cookie));
         curl_slist_free_all(list);
         return cookies;
@@ -230,7 +229,7 @@ struct CookieStore::Impl {
     }
 };
 
-CookieStore::CookieStore() : impl_(std::make_unique<Impl>()) {
+CookieStore::CookieStore(Clock& clock) : impl_(std::make_unique<Impl>(clock)) {
     ensureCurlGlobalInit();
     impl_->share = curl_share_init();
     curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &Impl::lock);
@@ -254,16 +253,17 @@ bool CookieStore::set(const Cookie& cookie, Source source) {
         std::lock_guard lock(impl_->stateMutex);
         impl_->sync();
         const Cookie* existing = impl_->findKnown(c);
+        const bool live = isLive(c, impl_->clock.unixSeconds());
         const bool touchesHttpOnly = c.httpOnly || (existing && existing->httpOnly);
         if (wellFormed(c) && !(source == Source::Api && touchesHttpOnly)) {
-            if (!isLive(c)) {
+            if (!live) {
                 // An expiry in the past deletes; without a cookie to delete there is nothing to do.
                 accepted = !existing || impl_->write(*existing, 1);
             } else {
                 accepted = impl_->write(c, c.expires);
             }
             impl_->sync(&c, source);
-            if (accepted && isLive(c)) {
+            if (accepted && live) {
                 const Cookie* stored = impl_->findKnown(c);
                 accepted = stored && stored->value == c.value && stored->httpOnly == c.httpOnly;
             }

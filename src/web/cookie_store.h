@@ -17,11 +17,15 @@
 // - A write is also refused when the name is empty or holds "=", ";", blanks or control bytes, the
 //   value holds ";" or control bytes, or the domain/path is empty or malformed.
 // - An expiry in the past deletes the cookie (a set with such an expiry is a remove).
-// - Expired cookies are never returned or sent. Ports play no part (cookies are per host).
+// - Expired cookies are never returned (judged by the store's clock) or sent (judged by libcurl on
+//   the machine's clock, which is the store's clock in the program). Ports play no part (cookies
+//   are per host).
 // - Listeners run on the thread that made the change, after the store's own lock is released;
 //   calls are serialised, so a listener sees changes in the order they were made. A listener may
 //   call back into the store.
 // - Thread-safe throughout. The store must outlive every HTTP client that uses it.
+
+#include "clock/clock.h"
 
 #include <cstdint>
 #include <functional>
@@ -56,7 +60,7 @@ class CookieStore {
     using Listener = std::function<void(const Cookie& cookie, bool removed, Source source)>;
     using ListenerId = std::uint64_t;
 
-    CookieStore();
+    explicit CookieStore(Clock& clock = systemClock());
     ~CookieStore();
     CookieStore(const CookieStore&) = delete;
     CookieStore& operator=(const CookieStore&) = delete;

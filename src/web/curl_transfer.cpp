@@ -2,6 +2,7 @@
 
 #include "web/curl_global.h"
 
+#include <algorithm>
 #include <curl/curl.h>
 
 namespace dropship {
@@ -12,8 +13,10 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* ou
     return size * count;
 }
 
-int checkAbort(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<CurlTransfer*>(transfer)->aborted() ? 1 : 0;
+int checkProgress(void* transfer, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    return static_cast<CurlTransfer*>(transfer)->keepGoing(static_cast<std::int64_t>(downloaded + uploaded))
+               ? 0
+               : 1;
 }
 
 struct HeaderList {
@@ -41,11 +44,10 @@ void configure(CURL* easy, CookieStore& store, const CurlExchange& exchange, cur
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, exchange.stallSeconds);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, exchange.stallSeconds);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT,
+                     std::max<long>(1, static_cast<long>(exchange.stall.count())));
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &checkAbort);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &checkProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, self);
     if (exchange.post) {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -67,18 +69,23 @@ bool CurlTransfer::run(CookieStore& store, const CurlExchange& exchange, std::st
     CURL* easy = curl_easy_init();
     CURLM* multi = curl_multi_init();
     bool completed = false;
+    m_exchange = &exchange;
+    m_lastActivity = exchange.clock->now();
+    m_lastBytes = 0;
+    m_stalled = false;
     if (easy && multi && headers.list) {
         configure(easy, store, exchange, headers.list, body, this);
         {
-            std::lock_guard lock(multiMutex_);
-            multi_ = multi;
+            std::lock_guard lock(m_multiMutex);
+            m_multi = multi;
         }
         curl_multi_add_handle(multi, easy);
         int running = 1;
         while (!aborted()) {
             if (curl_multi_perform(multi, &running) != CURLM_OK || running == 0)
                 break;
-            if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+            if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(kStallCheckInterval.count()), nullptr) !=
+                CURLM_OK)
                 break;
         }
         int left = 0;
@@ -86,8 +93,8 @@ bool CurlTransfer::run(CookieStore& store, const CurlExchange& exchange, std::st
             if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
                 completed = message->data.result == CURLE_OK;
         curl_multi_remove_handle(multi, easy);
-        std::lock_guard lock(multiMutex_);
-        multi_ = nullptr;
+        std::lock_guard lock(m_multiMutex);
+        m_multi = nullptr;
     }
     curl_easy_cleanup(easy);
     curl_multi_cleanup(multi);
@@ -100,10 +107,24 @@ bool CurlTransfer::run(CookieStore& store, const CurlExchange& exchange, std::st
 }
 
 void CurlTransfer::abort() {
-    aborted_.store(true);
-    std::lock_guard lock(multiMutex_);
-    if (multi_)
-        curl_multi_wakeup(multi_);
+    m_aborted.store(true);
+    std::lock_guard lock(m_multiMutex);
+    if (m_multi)
+        curl_multi_wakeup(m_multi);
+}
+
+bool CurlTransfer::keepGoing(std::int64_t bytesSoFar) {
+    if (aborted())
+        return false;
+    const Clock::TimePoint now = m_exchange->clock->now();
+    if (bytesSoFar != m_lastBytes) {
+        m_lastBytes = bytesSoFar;
+        m_lastActivity = now;
+    } else if (now - m_lastActivity >= m_exchange->stall) {
+        m_stalled = true;
+        return false;
+    }
+    return true;
 }
 
 } // namespace dropship

@@ -1,11 +1,16 @@
 #pragma once
 // One HTTP exchange on libcurl that another thread can abort at any moment: the abort wakes
 // libcurl's wait at once, and the handles are always freed by the thread that runs the exchange.
+// The stall limit is measured on the exchange's clock (checked at least every kStallCheckInterval
+// of real time); the connect time-out of libcurl stays as a backstop on the real clock.
 
+#include "clock/clock.h"
 #include "web/cookie_store.h"
 #include "web/http_target.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,8 +23,12 @@ struct CurlExchange {
     std::string body; // sent only by a POST
     std::string userAgent;
     std::vector<std::string> headers; // header lines in order, "Name: value"; "Name:" suppresses one
-    long stallSeconds = 60;           // connect time-out, and the longest stretch without a byte
+    // Connect time-out, and the longest stretch without a byte in either direction.
+    std::chrono::seconds stall{60};
+    Clock* clock = &systemClock();
 };
+
+inline constexpr std::chrono::milliseconds kStallCheckInterval{100};
 
 class CurlTransfer {
   public:
@@ -28,12 +37,22 @@ class CurlTransfer {
     bool run(CookieStore& store, const CurlExchange& exchange, std::string& body);
     // Safe from any thread, before, during or after run.
     void abort();
-    bool aborted() const { return aborted_.load(); }
+    bool aborted() const { return m_aborted.load(); }
+    // After run: whether the exchange was given up by the stall limit.
+    bool stalled() const { return m_stalled; }
+
+    // For the progress callback of the exchange: false ends the exchange.
+    bool keepGoing(std::int64_t bytesSoFar);
 
   private:
-    std::atomic<bool> aborted_{false};
-    std::mutex multiMutex_; // guards multi_ against a concurrent abort while it is freed
-    void* multi_ = nullptr; // the CURLM* of the exchange under way
+    std::atomic<bool> m_aborted{false};
+    std::mutex m_multiMutex; // guards m_multi against a concurrent abort while it is freed
+    void* m_multi = nullptr; // the CURLM* of the exchange under way
+    // Used by the running thread only.
+    const CurlExchange* m_exchange = nullptr;
+    Clock::TimePoint m_lastActivity{};
+    std::int64_t m_lastBytes = 0;
+    bool m_stalled = false;
 };
 
 } // namespace dropship

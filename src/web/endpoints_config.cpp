@@ -31,17 +31,26 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(" \t\r") - first + 1));
 }
 
-// An origin with a scheme and nothing after the host and port.
+// A host name: dot-separated labels of ASCII letters, digits, "-" and "_", none empty. Anything else
+// (a second ":", a CR, a NUL, a blank) would send requests or cookie writes somewhere else, or
+// nowhere, without a word.
+bool isDomain(std::string_view value) {
+    if (value.empty() || value.size() > 253 || value.front() == '.' || value.back() == '.' ||
+        value.find("..") != std::string_view::npos)
+        return false;
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '_' || c == '.';
+    });
+}
+
+// An origin with a scheme, a host name and nothing after the host and port.
 bool isOrigin(std::string_view value) {
     const auto target = httpTarget(value);
     const bool schemeWritten = value.substr(0, 7) == "http://" || value.substr(0, 8) == "https://";
-    return target && schemeWritten && value.find('/', value.find("//") + 2) == std::string_view::npos &&
+    return target && schemeWritten && isDomain(target->host) &&
+           value.find('/', value.find("//") + 2) == std::string_view::npos &&
            value.find_first_of("?#") == std::string_view::npos;
-}
-
-bool isDomain(std::string_view value) {
-    return !value.empty() && value.front() != '.' && value.back() != '.' &&
-           value.find_first_of(":/?# \t") == std::string_view::npos;
 }
 
 void addError(std::string& errors, const std::string& error) {
@@ -67,6 +76,7 @@ EndpointsResult loadEndpointsFile(const std::string& path, Endpoints base) {
         return result;
     }
     std::string line;
+    bool namesAHost = false;
     for (int number = 1; std::getline(in, line); ++number) {
         const std::string text = trimmed(line);
         if (text.empty() || text.front() == ';' || text.front() == '#' || text.front() == '[')
@@ -89,9 +99,13 @@ EndpointsResult loadEndpointsFile(const std::string& path, Endpoints base) {
             addError(result.error, where + "unknown key: " + key);
         else if (!isOrigin(value))
             addError(result.error, where + "not an origin (scheme://host[:port]): " + value);
-        else
+        else {
             result.endpoints.*(role->field) = value;
+            namesAHost = true;
+        }
     }
+    if (!namesAHost)
+        addError(result.error, path + ": names no host (expected lines such as sellerTrade=https://host)");
     return result;
 }
 

@@ -5,7 +5,8 @@
 // Settings file (INI): lines "key=value"; blank lines, lines starting with ";" or "#", and section
 // headers ("[endpoints]") are skipped. Keys: sellerWorkbench, sellerTrade, buyerTrade,
 // logisticsTrace, consign, wholesaleTrade (each an origin: "http[s]://host[:port]", no path) and
-// cookieDomain (a bare domain). Keys that are missing keep their built-in value.
+// cookieDomain (a bare domain). Hosts and domains are dot-separated labels of ASCII letters, digits,
+// "-" and "_". Keys that are missing keep their built-in value; at least one role must be named.
 //
 // Command line:
 //   --endpoints FILE           (or --endpoints=FILE) read the settings file above
@@ -29,8 +30,9 @@ struct EndpointsResult {
     std::string error; // empty when everything was read; otherwise what was wrong (and defaults kept)
 };
 
-// Reads the settings file over base. A missing or unreadable file, an unknown key or a malformed
-// value gives an error; the valid keys read so far still apply.
+// Reads the settings file over base. A missing or unreadable file, an unknown key, a malformed
+// value (a host that is not a plain host name, a control byte anywhere) or a file that names no
+// host gives an error; the valid keys read so far still apply.
 EndpointsResult loadEndpointsFile(const std::string& path, Endpoints base = {});
 
 // Parses the options above out of args (args[0] is the program name).

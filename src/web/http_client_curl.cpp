@@ -4,7 +4,6 @@
 #include "web/curl_transfer.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -51,13 +50,13 @@ std::optional<CurlExchange> timedExchange(const std::string& url, HttpMethod met
     return exchange;
 }
 
-// A transfer run by a worker thread on behalf of a waiting caller.
+// A transfer run by a worker thread on behalf of a waiting caller. The worker ends the caller's
+// sleep through `finished` when the transfer is over.
 struct Worker {
     CurlTransfer transfer;
+    std::stop_source finished;
     std::mutex mutex;
-    std::condition_variable_any finished;
-    bool done = false;
-    Bytes body;
+    Bytes body; // guarded by mutex
     std::thread thread;
 };
 
@@ -70,10 +69,17 @@ const Bytes& timedOutAnswer() {
 }
 
 struct CurlHttpClient::Impl {
-    Impl(CookieStore& s, CurlHttpClientOptions o) : store(s), options(std::move(o)) {}
+    void prepare(CurlExchange& exchange) const {
+        exchange.stall = std::max(std::chrono::seconds(1), options.stallTimeout);
+        exchange.clock = &clock;
+    }
+
+    Impl(CookieStore& s, CurlHttpClientOptions o)
+        : store(s), options(o), clock(o.clock ? *o.clock : systemClock()) {}
 
     CookieStore& store;
     CurlHttpClientOptions options;
+    Clock& clock;
     std::mutex workersMutex;
     std::list<std::shared_ptr<Worker>> workers;
 
@@ -81,12 +87,7 @@ struct CurlHttpClient::Impl {
     void reapFinished() {
         std::lock_guard lock(workersMutex);
         for (auto it = workers.begin(); it != workers.end();) {
-            bool done = false;
-            {
-                std::lock_guard workerLock((*it)->mutex);
-                done = (*it)->done;
-            }
-            if (done) {
+            if ((*it)->finished.stop_requested()) {
                 (*it)->thread.join();
                 it = workers.erase(it);
             } else {
@@ -112,7 +113,7 @@ Bytes CurlHttpClient::httpRequest(const std::string& url, HttpMethod method, con
     auto exchange = plainExchange(url, method, body);
     if (!exchange || stop.stop_requested())
         return {};
-    exchange->stallSeconds = std::max<long>(1, static_cast<long>(impl_->options.stallTimeout.count()));
+    impl_->prepare(*exchange);
     CurlTransfer transfer;
     std::stop_callback onStop(stop, [&transfer] { transfer.abort(); });
     Bytes answer;
@@ -124,13 +125,14 @@ Bytes CurlHttpClient::httpRequestTimed(const std::string& url, HttpMethod method
                                        int timeoutSeconds, std::stop_token stop) {
     impl_->reapFinished();
     auto exchange = timedExchange(url, method, body);
-    if (exchange)
-        exchange->stallSeconds = std::max<long>(1, static_cast<long>(impl_->options.stallTimeout.count()));
     if (!exchange || stop.stop_requested())
         return {};
+    impl_->prepare(*exchange);
     const auto seconds = timeoutSeconds > 0 ? timeoutSeconds : 60;
-    const auto timeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+    const auto timeout = std::chrono::duration_cast<Clock::Duration>(
         std::chrono::duration<double, std::milli>(seconds * 1000.0 * impl_->options.timeoutScale));
+    // Fixed before the transfer starts, so nothing the transfer does comes before it.
+    const Clock::TimePoint deadline = impl_->clock.now() + timeout;
 
     auto worker = std::make_shared<Worker>();
     CookieStore& store = impl_->store;
@@ -138,10 +140,11 @@ Bytes CurlHttpClient::httpRequestTimed(const std::string& url, HttpMethod method
         worker->thread = std::thread([worker, &store, exchange = std::move(*exchange)] {
             Bytes answer;
             worker->transfer.run(store, exchange, answer);
-            std::lock_guard lock(worker->mutex);
-            worker->body = std::move(answer);
-            worker->done = true;
-            worker->finished.notify_all();
+            {
+                std::lock_guard lock(worker->mutex);
+                worker->body = std::move(answer);
+            }
+            worker->finished.request_stop();
         });
     } catch (const std::system_error&) {
         return {}; // no thread to run it: a failed request
@@ -151,25 +154,20 @@ Bytes CurlHttpClient::httpRequestTimed(const std::string& url, HttpMethod method
         impl_->workers.push_back(worker);
     }
 
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const auto slice = impl_->options.whileWaiting ? impl_->options.waitSlice : timeout;
-    std::unique_lock lock(worker->mutex);
-    for (;;) {
-        const auto wakeAt = std::min(deadline, std::chrono::steady_clock::now() + slice);
-        worker->finished.wait_until(lock, stop, wakeAt, [&] { return worker->done; });
-        if (worker->done)
-            return std::move(worker->body);
-        if (stop.stop_requested() || std::chrono::steady_clock::now() >= deadline)
-            break;
-        if (impl_->options.whileWaiting) {
-            lock.unlock();
-            impl_->options.whileWaiting();
-            lock.lock();
-        }
+    // The sleep ends at the deadline, when the worker is finished, or on the caller's stop.
+    std::stop_source wake;
+    std::stop_callback onFinished(worker->finished.get_token(), [&wake] { wake.request_stop(); });
+    std::stop_callback onStop(stop, [&wake] { wake.request_stop(); });
+    impl_->clock.sleepUntil(deadline, wake.get_token());
+    // The deadline is looked at first: a transfer that ended as it passed (the stall limit fires at
+    // the same minute) must not turn the time-out into an empty answer.
+    const bool timedOut = impl_->clock.now() >= deadline;
+    if (!timedOut && !stop.stop_requested() && worker->finished.stop_requested()) {
+        std::lock_guard lock(worker->mutex);
+        return std::move(worker->body);
     }
-    lock.unlock();
     worker->transfer.abort();
-    return stop.stop_requested() ? Bytes{} : timedOutAnswer();
+    return timedOut && !stop.stop_requested() ? timedOutAnswer() : Bytes{};
 }
 
 } // namespace dropship

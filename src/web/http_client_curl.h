@@ -14,13 +14,17 @@
 // httpRequestTimed runs the transfer on a worker thread while the caller waits. A time-out or a stop
 // request does not kill that thread: the transfer is aborted (libcurl's wait is woken at once), its
 // handles are freed by the worker, its late result is dropped, and the caller returns at once. The
-// destructor aborts and joins workers that are still winding down.
+// destructor aborts and joins workers that are still winding down. Once the deadline has passed the
+// answer is the time-out text, even when the transfer ended at the same moment (e.g. by the stall
+// limit, which is as long as the default time-out).
+//
+// The deadline and the stall limit are measured on the client's clock.
 
+#include "clock/clock.h"
 #include "web/cookie_store.h"
 #include "web/http_client.h"
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 namespace dropship {
@@ -28,14 +32,12 @@ namespace dropship {
 struct CurlHttpClientOptions {
     // Time-out of httpRequestTimed = seconds x 1000 x timeoutScale milliseconds; tests shrink it.
     double timeoutScale = 1.0;
-    // Called on the waiting thread of httpRequestTimed about every waitSlice, e.g. to keep a window
-    // responsive while a request from the GUI thread is under way.
-    std::function<void()> whileWaiting;
-    std::chrono::milliseconds waitSlice{20};
     // A connection that cannot be made, or an answer that delivers no byte, for this long is given
     // up (an empty answer), as the platform's own HTTP stack does after a minute; without it a
     // silent server would hold a job's row until the user presses stop.
     std::chrono::seconds stallTimeout{60};
+    // The clock of the time-out and the stall limit; the machine's when null.
+    Clock* clock = nullptr;
 };
 
 class CurlHttpClient : public HttpClient {

@@ -2,6 +2,7 @@
 // holds cookies: building it must not wait on itself, whatever the store reports meanwhile.
 
 #include "browser/browser_cookie_bridge.h"
+#include "clock/manual_clock.h"
 #include "web/cookie_store.h"
 
 #include <QApplication>
@@ -9,8 +10,6 @@
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <ctime>
-#include <thread>
 
 namespace dropship {
 
@@ -21,18 +20,19 @@ class BrowserCookieBridgeTest : public QObject {
     // A cookie that expired since the store last looked is reported as removed while the bridge
     // reads the store's cookies; the bridge's own listener then runs inside that read.
     void buildsOverACookieThatExpiredMeanwhile() {
-        CookieStore store;
+        ManualClock clock;
+        CookieStore store(clock);
         Cookie brief;
         brief.name = "brief";
         brief.value = "1";
         brief.domain = ".sim.localhost";
-        brief.expires = std::time(nullptr) + 1;
+        brief.expires = clock.unixSeconds() + 1;
         QVERIFY(store.set(brief, CookieStore::Source::Http));
         Cookie lasting = brief;
         lasting.name = "lasting";
         lasting.expires = 0;
         QVERIFY(store.set(lasting, CookieStore::Source::Http));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        clock.advance(std::chrono::seconds(2));
 
         QWebEngineProfile profile; // off the record
         QList<QByteArray> names;

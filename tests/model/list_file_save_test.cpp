@@ -72,7 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"ab\xB0", "\xD5\xC5\xC8"}},
                  "ab?" + S + "\xD5\xC5?" + S + "\r\n"},
         SaveCase{
-            "CutCharacterInARowThatAlsoNeedsMending", 2, {{"a\nb\xB0", "c"}}, "a b?" + S + "c" + S + "\r\n"}),
+            "CutCharacterInARowThatAlsoNeedsMending", 2, {{"a\nb\xB0", "c"}}, "a b?" + S + "c" + S + "\r\n"},
+        SaveCase{"NulBytesAreLeftOut",
+                 3,
+                 {{std::string("a\0b", 3), std::string("\xB0\0c", 3), std::string("\0\0", 2)}},
+                 "ab" + S + "?c" + S + S + "\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every mended row loads back as one row with as many cells as it had.
@@ -84,6 +88,18 @@ TEST(SaveListMends, MendedRowsLoadBackAsOneRowEach) {
     OrderList loaded(3);
     EXPECT_EQ(loadList(loaded, dir / "list.txt"), 2);
     EXPECT_EQ(loaded.snapshot(), (Rows{{"a b", "x<->y", "z?"}, {"next", "", " "}}));
+}
+
+// A NUL in a cell (from a "\u0000" in an answer, say) must not end the next load at that row.
+TEST(SaveListMends, NulInACellLosesNoLaterRow) {
+    TempDir dir;
+    OrderList list(2);
+    list.appendRows({{"first", std::string("a\0b", 3)}, {"second", "2"}, {"third", "3"}});
+    ASSERT_TRUE(saveList(list, dir / "list.txt").ok);
+    EXPECT_EQ(readBytes(dir / "list.txt").find('\0'), std::string::npos);
+    OrderList loaded(2);
+    EXPECT_EQ(loadList(loaded, dir / "list.txt"), 3);
+    EXPECT_EQ(loaded.snapshot(), (Rows{{"first", "ab"}, {"second", "2"}, {"third", "3"}}));
 }
 
 mode_t permissionsOf(const std::filesystem::path& file) {

@@ -97,6 +97,24 @@ TEST_F(CookieOpsTest, DeleteAllEndsWhenTheStoreRefusesSome) {
     EXPECT_EQ(readCookies(store, sellerHost()), "first=1; sub=3");
 }
 
+// Names made of or holding GBK full-width blanks (A1 A1), which an answer can set: readCookies shows
+// them without the blanks, the deletion must still reach them by their real names, and end.
+class DeleteAllBlankNames : public CookieOpsTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(DeleteAllBlankNames, DeletesByTheRealName) {
+    store.set(browserCookie(GetParam(), "1", "seller.sim.localhost"), CookieStore::Source::Http);
+    get("/set-cookie?name=plain&value=2");
+    ASSERT_EQ(store.all().size(), 2u);
+    EXPECT_TRUE(setCookie(store, sellerHost(), ""));
+    EXPECT_TRUE(store.all().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DeleteAllBlankNames,
+                         testing::Values("\xA1\xA1", "\xA1\xA1\xA1\xA1",
+                                         "a\xA1\xA1"
+                                         "b",
+                                         "\xA1\xA1z"));
+
 TEST_F(CookieOpsTest, DeleteAllOfTheCookieDomain) {
     client.httpRequest(seller() + "/login", HttpMethod::Post, "user=tb1&password=pw");
     ASSERT_FALSE(readCookies(store, "sim.localhost").empty());

@@ -94,6 +94,21 @@ TEST_F(CookieStoreTest, PastExpiryDeletes) {
     EXPECT_TRUE(store.set(expired, Source::Api)); // nothing left to delete
 }
 
+// Expiry is judged by the store's clock: the cookie lives until the clock passes its time, and is
+// then reported as removed.
+TEST_F(CookieStoreTest, CookieExpiresWhenTheClockPassesItsTime) {
+    Cookie brief = cookie("brief", "1", ".sim.localhost");
+    brief.expires = clock.unixSeconds() + 2;
+    ASSERT_TRUE(store.set(brief, Source::Http));
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(namesFor("http://seller.sim.localhost/"), (std::vector<std::string>{"brief=1"}));
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(namesFor("http://seller.sim.localhost/").empty());
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(events[1].removed);
+    EXPECT_EQ(events[1].cookie.name, "brief");
+}
+
 TEST_F(CookieStoreTest, CookiesForFollowsHostPathAndSchemeRules) {
     store.set(cookie("dom", "1", ".sim.localhost"), Source::Browser);
     store.set(cookie("host", "2", "seller.sim.localhost"), Source::Browser);

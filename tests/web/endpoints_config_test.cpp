@@ -59,6 +59,56 @@ TEST_F(EndpointsFileTest, MissingFileIsAnErrorWithDefaults) {
     EXPECT_EQ(result.endpoints.sellerTrade, Endpoints{}.sellerTrade);
 }
 
+// A file that names no host would silently mean the real marketplace.
+class EndpointsFileNamingNoHost : public EndpointsFileTest,
+                                  public testing::WithParamInterface<std::string> {};
+
+TEST_P(EndpointsFileNamingNoHost, IsAnError) {
+    const std::string file = write(GetParam());
+    const auto result = loadEndpointsFile(file);
+    EXPECT_NE(result.error.find("names no host"), std::string::npos) << result.error;
+    const auto fromCommandLine = endpointsFromCommandLine({"app", "--endpoints", file});
+    EXPECT_NE(fromCommandLine.error.find("names no host"), std::string::npos) << fromCommandLine.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EndpointsFileNamingNoHost,
+                         testing::Values("", "\n\r\n", "; nothing yet\n[endpoints]\n",
+                                         "cookieDomain=shop.localhost\n", "sellerTrade=not an origin\n"));
+
+// Values that would send requests or cookie writes elsewhere (or nowhere) are refused with the line.
+struct RefusedValue {
+    std::string line;
+    std::string Endpoints::*field;
+};
+
+class EndpointsFileRefusedValue : public EndpointsFileTest,
+                                  public testing::WithParamInterface<RefusedValue> {};
+
+TEST_P(EndpointsFileRefusedValue, IsAnErrorAndKeepsTheBuiltInValue) {
+    const auto result = loadEndpointsFile(write("consign=http://w.localhost:90\n" + GetParam().line + "\n"));
+    EXPECT_NE(result.error.find(":2: not a"), std::string::npos) << result.error;
+    EXPECT_EQ(result.endpoints.*(GetParam().field), Endpoints{}.*(GetParam().field));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, EndpointsFileRefusedValue,
+    testing::Values(RefusedValue{"sellerTrade=http://a:b:1", &Endpoints::sellerTrade},
+                    RefusedValue{"sellerTrade=http://a..b:1", &Endpoints::sellerTrade},
+                    RefusedValue{std::string("buyerTrade=http://a\0b.localhost", 31), &Endpoints::buyerTrade},
+                    RefusedValue{"cookieDomain=a\rb", &Endpoints::cookieDomain},
+                    RefusedValue{std::string("cookieDomain=a\0b", 16), &Endpoints::cookieDomain},
+                    RefusedValue{"cookieDomain=a:b", &Endpoints::cookieDomain},
+                    RefusedValue{"cookieDomain=\xA1\xA1.localhost", &Endpoints::cookieDomain}));
+
+TEST(EndpointsCommandLine, SimulatorBaseWithABadHostIsRefused) {
+    for (const std::string& base : std::vector<std::string>{
+             "http://a:b:1", "http://a\rb:1", std::string("http://a\0b:1", 12), "http://a..b"}) {
+        const auto result = endpointsFromCommandLine({"app", "--sim-origin-base", base});
+        EXPECT_NE(result.error.find("--sim-origin-base"), std::string::npos) << base;
+        EXPECT_EQ(result.endpoints.cookieDomain, Endpoints{}.cookieDomain) << base;
+    }
+}
+
 TEST_F(EndpointsFileTest, CommandLineReadsTheFileAndTheSimulatorWins) {
     const std::string file = write("sellerTrade=http://t.localhost:1\nwholesaleTrade=http://w.localhost:2\n");
     auto fromFile = endpointsFromCommandLine({"app", "-platform", "offscreen", "--endpoints", file});

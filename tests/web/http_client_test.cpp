@@ -142,19 +142,42 @@ TEST_F(SimFixture, PostRedirectedContinuesAsGetWithoutBody) {
     EXPECT_NE(answer.find("GET /echo"), std::string::npos);
 }
 
+// The time-out passes on the client's clock; the answer that comes later is dropped.
 TEST_F(SimFixture, TimeOutAnswersTheTimeOutText) {
-    const auto start = std::chrono::steady_clock::now();
-    const Bytes answer =
-        client.httpRequestTimed(seller() + "/delay?ms=5000", HttpMethod::Get, {}, 1); // 200 ms here
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    Bytes answer = "unset";
+    std::thread caller(
+        [&] { answer = client.httpRequestTimed(seller() + "/delay?ms=20000", HttpMethod::Get, {}, 5); });
+    awaitRequests(1);
+    clock.advance(4999ms);
+    EXPECT_EQ(answer, "unset");
+    clock.advance(1ms);
+    caller.join();
     EXPECT_EQ(
         answer,
         utf8ToGbk(
             "超时返回，指定网站不能访问，或者你的网络出现问题，你可以把参数中的＂超时＂值设置长一些。"));
     EXPECT_EQ(answer, timedOutAnswer());
-    EXPECT_GE(elapsed, 190ms);
-    EXPECT_LT(elapsed, 2s);
     EXPECT_EQ(client.httpRequestTimed(seller() + "/delay?ms=10", HttpMethod::Get, {}, 1), "late");
+}
+
+// Stall limit and time-out both a minute: the stall limit gives the transfer up and the worker
+// reports first, but the deadline has passed as well, so the answer is the time-out text.
+TEST_F(SimFixture, DeadlineWinsOverTheStallLimit) {
+    for (const int timeoutSeconds : {60, 30}) {
+        server.clearRequests();
+        CurlHttpClient sameLimits(store, onClock(clock, std::chrono::seconds(timeoutSeconds)));
+        Bytes answer = "unset";
+        clock.holdSleepers(true);
+        std::thread caller([&] {
+            answer = sameLimits.httpRequestTimed(seller() + "/delay?ms=20000", HttpMethod::Get, {},
+                                                 timeoutSeconds);
+        });
+        awaitRequests(1);
+        clock.advance(std::chrono::seconds(timeoutSeconds));
+        caller.join(); // woken by the worker, which the stall limit ended
+        clock.holdSleepers(false);
+        EXPECT_EQ(answer, timedOutAnswer()) << timeoutSeconds;
+    }
 }
 
 // A blank in a URL is escaped on the request line; the Referer carries the URL as passed.
@@ -167,27 +190,40 @@ TEST_F(SimFixture, BlankInTheUrlIsEscapedOnTheRequestLineOnly) {
     EXPECT_EQ(recorded[0].header("Referer"), url);
 }
 
-// A server that accepts but never answers does not hold the plain operation for ever.
-TEST_F(SimFixture, SilentServerIsGivenUpAfterTheStallTimeOut) {
-    CurlHttpClientOptions options;
-    options.stallTimeout = std::chrono::seconds(1);
-    CurlHttpClient impatient(store, options);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(impatient.httpRequest(seller() + "/delay?ms=8000"), "");
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, 900ms);
-    EXPECT_LT(elapsed, 5s);
-    // An answer that keeps coming within the limit is not cut.
-    EXPECT_EQ(impatient.httpRequest(seller() + "/delay?ms=300"), "late");
+// The stall limit (10 s here) on the client's clock: a server that accepts but never answers does
+// not hold either operation for ever, a stall shorter than the time-out ends a timed request with an
+// empty answer before its deadline, and an answer that comes within the limit is kept.
+struct StallCase {
+    const char* name;
+    bool timed;
+    int answerDelayMs;
+    std::chrono::seconds advance;
+    const char* expected;
+};
+
+class StallTest : public SimFixture, public testing::WithParamInterface<StallCase> {};
+
+TEST_P(StallTest, StallLimitOnTheClock) {
+    const StallCase& c = GetParam();
+    CurlHttpClient impatient(store, onClock(clock, std::chrono::seconds(10)));
+    const std::string url = seller() + "/delay?ms=" + std::to_string(c.answerDelayMs);
+    Bytes answer = "unset";
+    std::thread caller([&] {
+        answer =
+            c.timed ? impatient.httpRequestTimed(url, HttpMethod::Get, {}, 60) : impatient.httpRequest(url);
+    });
+    awaitRequests(1);
+    clock.advance(c.advance);
+    caller.join();
+    EXPECT_EQ(answer, c.expected);
 }
 
-TEST_F(SimFixture, WhileWaitingRunsDuringATimedRequest) {
-    int calls = 0;
-    CurlHttpClient pumping(store,
-                           CurlHttpClientOptions{1.0, [&calls] { ++calls; }, std::chrono::milliseconds(10)});
-    EXPECT_EQ(pumping.httpRequestTimed(seller() + "/delay?ms=300"), "late");
-    EXPECT_GE(calls, 5);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, StallTest,
+                         testing::Values(StallCase{"SilentServerIsGivenUp", false, 20000, 10s, ""},
+                                         StallCase{"TimedRequestGivenUpBeforeItsDeadline", true, 20000, 10s,
+                                                   ""},
+                                         StallCase{"AnswerWithinTheLimitIsKept", false, 1500, 9s, "late"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A stop request ends a slow transfer at once, for both operations.
 class StopTest : public SimFixture, public testing::WithParamInterface<bool> {};
@@ -195,21 +231,18 @@ class StopTest : public SimFixture, public testing::WithParamInterface<bool> {};
 TEST_P(StopTest, StopAbortsASlowRequestAtOnce) {
     const bool timed = GetParam();
     std::stop_source stopper;
-    std::chrono::steady_clock::time_point returned;
     Bytes answer = "unset";
     std::thread caller([&] {
         const std::string url = seller() + "/delay?ms=10000";
         answer = timed ? client.httpRequestTimed(url, HttpMethod::Get, {}, 60, stopper.get_token())
                        : client.httpRequest(url, HttpMethod::Get, {}, stopper.get_token());
-        returned = std::chrono::steady_clock::now();
     });
-    while (server.requests().empty())
-        std::this_thread::sleep_for(5ms);
-    const auto stoppedAt = std::chrono::steady_clock::now();
+    awaitRequests(1);
     stopper.request_stop();
     caller.join();
+    // Neither time-out nor stall can pass (the clock stands still): only the stop ended the wait,
+    // before the answer "late" came.
     EXPECT_EQ(answer, "");
-    EXPECT_LT(returned - stoppedAt, 300ms);
     EXPECT_EQ(client.httpRequest(seller() + "/zero-bytes", HttpMethod::Get, {}, stopper.get_token()), "");
 }
 

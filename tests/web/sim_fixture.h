@@ -1,11 +1,14 @@
 #pragma once
-// A simulator on a free loopback port, one shared cookie store and a client with short time-outs.
+// A simulator on a free loopback port, one shared cookie store and a client whose time-outs, stall
+// limit and cookie expiries run on a manual clock: they pass only when a test moves the clock.
 
+#include "clock/manual_clock.h"
 #include "sim/sim_server.h"
 #include "web/cookie_store.h"
 #include "web/http_client_curl.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace dropship {
 
@@ -24,10 +27,23 @@ class SimFixture : public testing::Test {
         return recorded.empty() ? std::string() : recorded.back().headerBlock;
     }
 
+    // Waits until the simulator has received count requests in all.
+    void awaitRequests(std::size_t count) const {
+        while (server.requests().size() < count)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    static CurlHttpClientOptions onClock(ManualClock& clock,
+                                         std::chrono::seconds stall = std::chrono::seconds(60)) {
+        CurlHttpClientOptions options;
+        options.stallTimeout = stall;
+        options.clock = &clock;
+        return options;
+    }
+
     sim::SimServer server;
-    CookieStore store;
-    // 1 second of time-out becomes 200 ms.
-    CurlHttpClient client{store, CurlHttpClientOptions{0.2, {}, std::chrono::milliseconds(20)}};
+    ManualClock clock;
+    CookieStore store{clock};
+    CurlHttpClient client{store, onClock(clock)};
 };
 
 } // namespace dropship
