@@ -15,6 +15,8 @@ struct OrderList::Impl {
     std::vector<Row> rows; // ids increase with the index: rows are only appended at the end
     RowId nextId = 1;
     Observer observer;
+    std::vector<std::pair<int, Observer>> watchers;
+    int nextWatcher = 1;
 
     bool validIndex(int row) const { return row >= 0 && static_cast<std::size_t>(row) < rows.size(); }
 
@@ -29,6 +31,8 @@ struct OrderList::Impl {
     void notify(const ListChange& change) const {
         if (observer)
             observer(change);
+        for (const auto& [handle, watcher] : watchers)
+            watcher(change);
     }
 
     void append(std::vector<PackedRow> packed) {
@@ -214,6 +218,18 @@ int OrderList::findRow(int fromRow, int firstColumn, int lastColumn,
 void OrderList::setObserver(Observer observer) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->observer = std::move(observer);
+}
+
+int OrderList::addWatcher(Observer watcher) const {
+    std::lock_guard lock(m_impl->mutex);
+    const int handle = m_impl->nextWatcher++;
+    m_impl->watchers.emplace_back(handle, std::move(watcher));
+    return handle;
+}
+
+void OrderList::removeWatcher(int handle) const {
+    std::lock_guard lock(m_impl->mutex);
+    std::erase_if(m_impl->watchers, [handle](const auto& entry) { return entry.first == handle; });
 }
 
 } // namespace dropship

@@ -98,6 +98,10 @@ class OrderList {
     // the changes; it must be quick and must not call back into the list.
     using Observer = std::function<void(const ListChange&)>;
     void setObserver(Observer observer);
+    // Further observers beside that one, under the same rules (an index a job keeps over a list).
+    // The handle removes it again; after removeWatcher returns it is not called any more.
+    int addWatcher(Observer watcher) const;
+    void removeWatcher(int handle) const;
 
   private:
     // ... implementation detail chosen by the implementer
