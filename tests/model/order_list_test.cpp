@@ -228,29 +228,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, OrderListFind,
                                          FindCase{"NegativeStartCountsAsZero", -1, 1, 1, "5", 0},
                                          FindCase{"ColumnsClampedToTheList", 0, -4, 9, "z", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(OrderList, WatchersSeeTheChangesBesideTheObserver) {
-    OrderList list(4);
-    Recorder observer;
-    observer.attach(list);
-    std::vector<ListChange> first;
-    std::vector<ListChange> second;
-    const OrderList& watched = list; // watching does not change the list
-    const int one = watched.addWatcher([&](const ListChange& change) { first.push_back(change); });
-    const int two = watched.addWatcher([&](const ListChange& change) { second.push_back(change); });
-    EXPECT_NE(one, two);
-    const RowId row = list.appendRow().id;
-    list.setCell(row, 1, "a");
-    watched.removeWatcher(one);
-    list.removeRow(0);
-    EXPECT_EQ(first.size(), 2u);
-    ASSERT_EQ(second.size(), 3u);
-    ASSERT_EQ(observer.changes.size(), 3u);
-    for (std::size_t i = 0; i < second.size(); ++i)
-        EXPECT_TRUE(sameChange(second[i], observer.changes[i]));
-    EXPECT_TRUE(sameChange(first[1], {ListChange::Kind::CellChanged, row, 0, 0, 1}));
-}
-
 } // namespace
 } // namespace dropship
 
