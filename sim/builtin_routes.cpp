@@ -71,6 +71,10 @@ void addLoginRoutes(SimServer& server) {
                 "Set-Cookie", setCookieHeader("cookie2", server.createSession(user), domain, true));
             response.headers.emplace_back("Set-Cookie",
                                           setCookieHeader("_nk_", nickCookieValue(user), domain));
+            // As on the marketplace, "_nk_" is not the last cookie: its reader takes the text up to
+            // the next ";".
+            response.headers.emplace_back("Set-Cookie",
+                                          setCookieHeader("tracknick", nickCookieValue(user), domain));
             return response;
         },
         false);
@@ -83,6 +87,8 @@ void addLoginRoutes(SimServer& server) {
                                                             std::string(kExpired));
             response.headers.emplace_back("Set-Cookie",
                                           setCookieHeader("_nk_", "", domain) + std::string(kExpired));
+            response.headers.emplace_back("Set-Cookie",
+                                          setCookieHeader("tracknick", "", domain) + std::string(kExpired));
             return response;
         },
         false);

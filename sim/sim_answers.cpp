@@ -60,6 +60,16 @@ std::string setCookieHeader(std::string_view name, std::string_view value, std::
     return header;
 }
 
+std::string gbkJsonString(std::string_view utf8) {
+    std::string out = "\"";
+    for (const char c : utf8ToGbk(utf8)) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
 std::string nickCookieValue(std::string_view gbkAccount) {
     std::string value;
     for (std::uint32_t point : codePoints(gbkToUtf8(gbkAccount))) {

@@ -15,7 +15,7 @@
 // - Routes are matched on method and path (query excluded). Method "*" matches any method. A route
 //   registered later for the same method and path replaces the earlier one. No route: 404.
 // - Log-in: GET /login shows a GBK form that POSTs "user" and "password" to /login. A good POST
-//   sets the HttpOnly session cookie "cookie2" and the account cookie "_nk_" (both
+//   sets the HttpOnly session cookie "cookie2", the account cookie "_nk_" and "tracknick" (all
 //   Domain=.<cookieDomain>; Path=/) and answers 302 to /seller_admin.htm. A route registered with
 //   requiresLogin answers the log-in page to a request without a valid session cookie.
 //   Without accounts added, any non-empty user with a non-empty password logs in.
@@ -122,6 +122,9 @@ Response redirectTo(std::string location, int status = 302);
 // "name=value; Domain=.<domain>; Path=/" (+ "; HttpOnly"); an empty domain makes a host-only cookie.
 std::string setCookieHeader(std::string_view name, std::string_view value, std::string_view domain,
                             bool httpOnly = false);
+
+// A JSON string of UTF-8 text, quoted and escaped, in GBK as the marketplace sends it.
+std::string gbkJsonString(std::string_view utf8);
 
 // The value the marketplace writes into "_nk_" for an account name given in GBK: ASCII letters and
 // digits as they are, other ASCII bytes %XX, every other character as "%5Cu" + four upper-case hex

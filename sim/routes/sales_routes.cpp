@@ -130,20 +130,10 @@ std::string exportListPage(const std::string& origin) {
     return page("<table>" + entry("1001", "1453954216606") + entry("1000", "1453950000000") + "</table>");
 }
 
-std::string jsonText(std::string_view utf8) {
-    std::string out = "\"";
-    for (const char c : utf8ToGbk(utf8)) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::string addressJson(const SimAddress& a) {
-    return "{\"name\":" + jsonText(a.name) + ",\"addr\":" + jsonText(a.addr) +
-           ",\"post\":" + jsonText(a.post) + ",\"mobilephone\":" + jsonText(a.mobilephone) +
-           ",\"phone\":" + jsonText(a.phone) + "}";
+    return "{\"name\":" + gbkJsonString(a.name) + ",\"addr\":" + gbkJsonString(a.addr) +
+           ",\"post\":" + gbkJsonString(a.post) + ",\"mobilephone\":" + gbkJsonString(a.mobilephone) +
+           ",\"phone\":" + gbkJsonString(a.phone) + "}";
 }
 
 Response javascript(std::string body) {
@@ -181,7 +171,7 @@ void installSalesRoutes(SimServer& server, SalesSimState& state) {
         const std::string callback = request.queryParam("callback");
         const auto answer = state.addressOf(request.queryParam("biz_order_id"));
         if (!answer)
-            return javascript(callback + "({\"success\":false,\"message\":" + jsonText("订单不存在") + "})");
+            return javascript(callback + "({\"success\":false,\"message\":" + gbkJsonString("订单不存在") + "})");
         if (answer->failing) {
             Response failed = javascript({});
             failed.status = 500;

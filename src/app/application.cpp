@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/purchase_wiring.h"
 #include "app/sales_wiring.h"
 #include "browser/browser_features.h"
 #include "browser/browser_session.h"
@@ -78,6 +79,7 @@ void Application::startBrowsers(QWebEngineView& loginBrowser, QWebEngineView& hi
 
 void Application::registerMarketplaceJobs() {
     wireSalesJobs(*this);
+    wirePurchaseJobs(*this);
 }
 
 void Application::setJobRoutine(JobKind kind, JobRoutine routine) {

@@ -100,7 +100,7 @@ TEST_F(SimServerTest, LoginFlowSetsCookiesAndOpensProtectedRoutes) {
     EXPECT_NE(workbench.find("<span id=\"account\">" + utf8ToGbk("张三") + "</span>"), std::string::npos);
 
     const auto cookies = store.all();
-    ASSERT_EQ(cookies.size(), 2u);
+    ASSERT_EQ(cookies.size(), 3u);
     EXPECT_EQ(cookies[0].name, "cookie2");
     EXPECT_TRUE(cookies[0].httpOnly);
     EXPECT_EQ(cookies[0].domain, ".sim.localhost");
@@ -108,6 +108,7 @@ TEST_F(SimServerTest, LoginFlowSetsCookiesAndOpensProtectedRoutes) {
     EXPECT_EQ(cookies[1].value, "%5Cu5F20%5Cu4E09");
     EXPECT_FALSE(cookies[1].httpOnly);
     EXPECT_EQ(cookies[1].domain, ".sim.localhost");
+    EXPECT_EQ(cookies[2].name, "tracknick");
 
     EXPECT_EQ(client.httpRequest(trade + "/trade/private.htm"), "private");
     const auto recorded = server.requests();
@@ -206,7 +207,7 @@ TEST(SimServerDomain, OtherCookieDomain) {
     CookieStore store;
     CurlHttpClient client(store);
     client.httpRequest(server.origin("seller") + "/login", HttpMethod::Post, "user=x&password=y");
-    ASSERT_EQ(store.all().size(), 2u);
+    ASSERT_EQ(store.all().size(), 3u);
     EXPECT_EQ(store.all()[1].domain, ".shop.localhost");
     EXPECT_EQ(server.endpoints().cookieDomain, "shop.localhost");
 }

@@ -1,0 +1,34 @@
+#include "purchases/purchase_fetch.h"
+
+#include "jobs/job_context.h"
+#include "purchases/account_name.h"
+#include "purchases/taobao_purchases.h"
+#include "purchases/wholesale_purchases.h"
+#include "text/gbk.h"
+#include "web/endpoints.h"
+
+namespace dropship {
+
+void fetchPurchaseOrders(const Endpoints& endpoints, HttpClient& http, const CookieStore& cookies,
+                         JobContext& job) {
+    const std::string accountName = readAccountName(cookies, endpoints.cookieDomain);
+    const TaobaoFetchEnd taobao = fetchTaobaoPurchases(endpoints, http, accountName, job);
+    if (taobao == TaobaoFetchEnd::Stopped)
+        return;
+    if (taobao == TaobaoFetchEnd::LoginAsked) {
+        // The 1688 site signs in through the same log-in, so it is not asked either.
+        static const std::string loginNeeded =
+            utf8ToGbk("淘宝要求重新登录，没有提取到任何订单。请先在登录页登录，再提取订单。");
+        job.setOutcome(JobOutcome::LoginExpired);
+        job.information(loginNeeded);
+        job.enableStartButton();
+        return;
+    }
+    if (job.inputs().includeWholesale && !fetch1688Purchases(endpoints, http, accountName, job))
+        return;
+    static const std::string finished = utf8ToGbk("提取单号完毕！");
+    job.information(finished);
+    job.enableStartButton();
+}
+
+} // namespace dropship

@@ -1,0 +1,20 @@
+#pragma once
+// The purchase fetch of the purchase tab (按钮_取订单 / 按钮停止1): the Taobao purchases, then the
+// 1688 ones when the tab's check box is ticked, then "提取单号完毕！" and the start button back.
+
+#include <string>
+
+namespace dropship {
+
+struct Endpoints;
+class CookieStore;
+class HttpClient;
+class JobContext;
+
+// The account name is read once, from the marketplace cookie domain's cookies. When the
+// marketplace answers its first page with its log-in page, the run ends there with a notice saying
+// so (and nothing fetched) instead of the closing notice of a finished fetch. A stop shows nothing.
+void fetchPurchaseOrders(const Endpoints& endpoints, HttpClient& http, const CookieStore& cookies,
+                         JobContext& job);
+
+} // namespace dropship

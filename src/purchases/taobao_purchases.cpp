@@ -1,0 +1,111 @@
+#include "purchases/taobao_purchases.h"
+
+#include "jobs/job_context.h"
+#include "model/order_columns.h"
+#include "sales/answer_text.h"
+#include "text/date_time_text.h"
+#include "text/gbk.h"
+#include "text/json_reader.h"
+#include "text/text_ops.h"
+#include "web/endpoints.h"
+#include "web/http_client.h"
+
+#include <array>
+#include <chrono>
+
+namespace dropship {
+namespace {
+
+constexpr std::string_view kBoughtPath = "/trade/itemlist/asyncBought.htm?action=itemlist/"
+                                         "BoughtQueryAction&event_submit_do_query=1&_input_charset=utf8";
+constexpr std::string_view kTracePath = "/trace/trace_detail.htm?tId={tId}&userId={userId}";
+constexpr std::chrono::milliseconds kPauseAfterPage{3000};
+
+std::string at(int index) {
+    return "[" + std::to_string(index) + "]";
+}
+
+// The address of the order's last operation captioned "查看物流"; empty when it has none.
+std::string logisticsOperation(const JsonReader& reader, const std::string& order) {
+    static const std::string caption = utf8ToGbk("查看物流");
+    const std::string operations = order + ".statusInfo.operations";
+    std::string address;
+    const int count = reader.count(operations);
+    for (int k = 0; k < count; ++k) {
+        if (reader.readText(operations + at(k) + ".text") == caption)
+            address = reader.readText(operations + at(k) + ".url");
+    }
+    return address;
+}
+
+// A page of the marketplace instead of data: what it sends once the session has expired.
+bool isLoginPage(std::string_view answer) {
+    static const std::string login = utf8ToGbk("登录");
+    return findText(answer, "login", 1, true) > 0 || findText(answer, login) > 0;
+}
+
+} // namespace
+
+std::string boughtOrdersForm(std::string_view beginText, std::string_view endText, int page) {
+    std::string form = "buyerNick=&dateBegin=";
+    form += millisecondTimeText(textToDateTime(beginText));
+    form += "&dateEnd=";
+    form += millisecondTimeText(textToDateTime(std::string(endText) + " 23:59:59"));
+    form += "&lastStartRow=&logisticsService=&options=0&orderStatus=SEND&pageNum=";
+    form += std::to_string(page);
+    form += "&pageSize=100&queryBizType=&queryOrder=desc&rateStatus=&refund=&sellerNick=&auctionTitle="
+            "&itemTitle=&prePageNo=2";
+    return form;
+}
+
+std::string traceAddressFor(std::string_view operationAddress, std::string_view logisticsTraceOrigin) {
+    const std::string sellerId = textAfterLast(operationAddress, "seller_id=");
+    const std::string tradeId = textBetween(operationAddress, "trade_id=", "&");
+    const std::string path = replaceAll(replaceAll(kTracePath, "{tId}", tradeId), "{userId}", sellerId);
+    return std::string(logisticsTraceOrigin) + path;
+}
+
+TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http,
+                                    const std::string& accountName, JobContext& job) {
+    static const std::string taobao = utf8ToGbk("淘宝");
+    const std::string url = endpoints.buyerTrade + std::string(kBoughtPath);
+    JsonReader reader;
+    for (int page = 1;; ++page) {
+        const Bytes bytes = http.httpRequest(
+            url, HttpMethod::Post, boughtOrdersForm(job.inputs().startTime, job.inputs().endTime, page),
+            job.stopToken());
+        if (job.stopRequested())
+            return TaobaoFetchEnd::Stopped;
+        const std::string_view answer = answerText(bytes);
+        const bool mentionsId = answer.find("id") != std::string_view::npos;
+        const bool isJson = reader.load(answer);
+        const int orders = isJson ? reader.count("mainOrders") : 0;
+        for (int j = 0; j < orders; ++j) {
+            const std::string order = "mainOrders" + at(j);
+            const std::string number = reader.readText(order + ".id");
+            const std::string created = reader.readText(order + ".orderInfo.createTime");
+            const std::string title = reader.readText(order + ".subOrders[0].itemInfo.title");
+            const std::string trace =
+                traceAddressFor(logisticsOperation(reader, order), endpoints.logisticsTrace);
+            std::array<std::string_view, PurchaseColumn::Count> cells{};
+            cells[PurchaseColumn::OrderNumber] = number;
+            cells[PurchaseColumn::ItemTitle] = title;
+            cells[PurchaseColumn::Source] = taobao;
+            cells[PurchaseColumn::OrderTime] = created;
+            cells[PurchaseColumn::TraceAddress] = trace;
+            cells[PurchaseColumn::AccountName] = accountName;
+            // The record and its number in one step: a stop never leaves half a row.
+            if (!job.purchases().appendRow(cells, PurchaseColumn::No))
+                return TaobaoFetchEnd::Stopped;
+        }
+        if (!job.wait(kPauseAfterPage))
+            return TaobaoFetchEnd::Stopped;
+        if (!mentionsId || orders == 0) {
+            if (page == 1 && !isJson && isLoginPage(answer))
+                return TaobaoFetchEnd::LoginAsked;
+            return TaobaoFetchEnd::Finished;
+        }
+    }
+}
+
+} // namespace dropship

@@ -1,0 +1,36 @@
+#pragma once
+// The owner's Taobao purchases that the supplier has shipped, from the buyer's list of bought
+// items (a JSON answer, 100 orders a page), one purchase row per order.
+
+#include <string>
+#include <string_view>
+
+namespace dropship {
+
+struct Endpoints;
+class HttpClient;
+class JobContext;
+
+// The form of one page request for the purchase tab's two date boxes (texts as they stand): the
+// begin box read as a date-time, the end box with " 23:59:59" added, both as millisecond time texts.
+std::string boughtOrdersForm(std::string_view beginText, std::string_view endText, int page);
+
+// Where the trace page of a purchase is, from the address of its "查看物流" operation: the trade id
+// (between the first "trade_id=" and the next "&") and the seller id (everything after the last
+// "seller_id=") put into the trace host's page address; empty parameters when they are missing.
+std::string traceAddressFor(std::string_view operationAddress, std::string_view logisticsTraceOrigin);
+
+enum class TaobaoFetchEnd {
+    Finished,   // the last page was read (also: a failed request ended the pages)
+    LoginAsked, // the first page was the marketplace's log-in page: nothing was fetched
+    Stopped,
+};
+
+// Requests page 1, 2, ... and appends one row per order, pausing 3000 ms after every page. The
+// pages end at an answer without the letters "id", at an answer that is not the orders JSON (a
+// log-in or error page would otherwise be asked for again every 3 s for ever) and at a page with no
+// orders. Nothing is filtered or compared with rows already in the list.
+TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http,
+                                    const std::string& accountName, JobContext& job);
+
+} // namespace dropship

@@ -1,0 +1,82 @@
+#include "purchases/wholesale_purchases.h"
+
+#include "jobs/job_context.h"
+#include "model/order_columns.h"
+#include "sales/answer_text.h"
+#include "text/gbk.h"
+#include "text/pattern_matcher.h"
+#include "text/text_ops.h"
+#include "web/endpoints.h"
+#include "web/http_client.h"
+
+#include <array>
+#include <chrono>
+
+namespace dropship {
+namespace {
+
+constexpr std::chrono::milliseconds kPauseAfterPage{500};
+
+const std::string& pageCountPattern() {
+    static const std::string pattern = utf8ToGbk(R"re("value">(\d*?)</em>页)re");
+    return pattern;
+}
+
+const std::string& orderPattern() {
+    static const std::string pattern = utf8ToGbk(R"re(下单时间：(.*?)</span>[\s|\S]*?订单号：(\d{16}))re");
+    return pattern;
+}
+
+} // namespace
+
+std::string wholesaleListUrl(std::string_view wholesaleOrigin, int page, std::string_view beginText,
+                             std::string_view endText) {
+    std::string url(wholesaleOrigin);
+    url += "/order/buyer_order_list_for_tb.htm?page=";
+    url += std::to_string(page);
+    url += "&quickDateSearchHit=&source=tmbuyer&myseller_version=&orderIdSearch=&productName=&sellerLoginId="
+           "&tradeStatus=waitbuyerreceive&startDate=";
+    url += beginText;
+    url += "&endDate=";
+    url += endText;
+    return url;
+}
+
+bool fetch1688Purchases(const Endpoints& endpoints, HttpClient& http, const std::string& accountName,
+                        JobContext& job) {
+    static const std::string wholesale = utf8ToGbk("阿里");
+    const auto request = [&](int page) {
+        const std::string url =
+            wholesaleListUrl(endpoints.wholesaleTrade, page, job.inputs().startTime, job.inputs().endTime);
+        return http.httpRequest(url, HttpMethod::Get, {}, job.stopToken());
+    };
+    PatternMatcher matcher;
+    const Bytes first = request(1);
+    if (job.stopRequested())
+        return false;
+    matcher.run(pageCountPattern(), answerText(first), false, true, false);
+    const int pageCount = static_cast<int>(textToNumber(matcher.groupText(1, 1)));
+    // Page 1 is asked for again: the count came from a request of its own.
+    for (int page = 1; page <= pageCount; ++page) {
+        const Bytes answer = request(page);
+        if (job.stopRequested())
+            return false;
+        matcher.run(orderPattern(), answerText(answer));
+        for (int match = 1; match <= matcher.matchCount(); ++match) {
+            const std::string number = matcher.groupText(match, 2);
+            const std::string time = matcher.groupText(match, 1);
+            std::array<std::string_view, PurchaseColumn::Count> cells{};
+            cells[PurchaseColumn::OrderNumber] = number;
+            cells[PurchaseColumn::Source] = wholesale;
+            cells[PurchaseColumn::OrderTime] = time;
+            cells[PurchaseColumn::AccountName] = accountName;
+            if (!job.purchases().appendRow(cells, PurchaseColumn::No))
+                return false;
+        }
+        if (!job.wait(kPauseAfterPage))
+            return false;
+    }
+    return true;
+}
+
+} // namespace dropship

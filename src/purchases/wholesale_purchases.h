@@ -1,0 +1,25 @@
+#pragma once
+// The owner's purchases on the 1688 wholesale site, from its buyer order list (an HTML page with
+// a pager), one purchase row per order.
+
+#include <string>
+#include <string_view>
+
+namespace dropship {
+
+struct Endpoints;
+class HttpClient;
+class JobContext;
+
+// The list page address; the date texts go in exactly as the boxes hold them (not converted, not
+// completed with a time of day, not URL-encoded).
+std::string wholesaleListUrl(std::string_view wholesaleOrigin, int page, std::string_view beginText,
+                             std::string_view endText);
+
+// Reads the page count from page 1 (0 when its pager is missing), then requests pages 1 to that
+// count, appending one row per order found and pausing 500 ms after every page. False when the job
+// was stopped.
+bool fetch1688Purchases(const Endpoints& endpoints, HttpClient& http, const std::string& accountName,
+                        JobContext& job);
+
+} // namespace dropship
