@@ -1,6 +1,7 @@
 #include "app/purchase_wiring.h"
 
 #include "app/application.h"
+#include "purchases/purchase_details.h"
 #include "purchases/purchase_fetch.h"
 
 namespace dropship {
@@ -14,6 +15,8 @@ void wirePurchaseJobs(Application& app) {
     app.setJobRoutine(JobKind::PurchaseFetch, [endpoints, http, cookies](JobContext& job) {
         fetchPurchaseOrders(endpoints, *http, *cookies, job);
     });
+    app.setJobRoutine(JobKind::PurchaseDetails,
+                      [endpoints, http](JobContext& job) { queryPurchaseDetails(endpoints, *http, job); });
 }
 
 } // namespace dropship

@@ -1,0 +1,164 @@
+#include "purchases/purchase_details.h"
+
+#include "jobs/job_context.h"
+#include "model/order_columns.h"
+#include "sales/answer_text.h"
+#include "text/gbk.h"
+#include "text/pattern_matcher.h"
+#include "text/text_ops.h"
+#include "web/endpoints.h"
+#include "web/http_client.h"
+
+#include <array>
+#include <chrono>
+
+namespace dropship {
+namespace {
+
+constexpr std::string_view kUnifyDetailPath = "/order/unify_buyer_detail.htm?orderId=";
+constexpr std::string_view kNewStepDetailPath = "/order/new_step_order_detail.htm?orderId=";
+constexpr std::chrono::milliseconds kPauseAfterRow{600};
+constexpr std::chrono::milliseconds kPauseBeforeEveryFiftiethTrace{10000};
+constexpr int kTracesPerLongPause = 50;
+
+struct Patterns {
+    std::string addressBlock = utf8ToGbk(
+        R"re(收货地址[\s|\S]*?address">\s*([\s|\S]*?)<span class="em">(.*?)</span>\s*<span class="em">(.*?)</span>\s*<span class="em">(.*?)</span>)re");
+    std::string waybill = R"re(var mailNo = "(.*?)";[\s|\S]* var cpName = "(.*?)";)re";
+    std::string receiverBlock = utf8ToGbk(
+        R"re(收货人：(?:<span>)?(.*?)(?:</span>)?</li>\s*<li>收货地址：(?:<span>)?(.*?)(?:</span>)?</li>\s*<li>手机：(?:<span>)?(.*?)(?:</span>)?</li>\s*<li>电话：(?:<span>)?(.*?)(?:</span>)?</li>)re");
+    std::string billNumber = R"re(billNO="(.*?)")re";
+    std::string carrier = utf8ToGbk(R"re(请咨询&nbsp;(.*?)&nbsp)re");
+};
+
+const Patterns& patterns() {
+    static const Patterns all;
+    return all;
+}
+
+// Runs the pattern for its first match; whether it matched.
+bool firstMatch(PatternMatcher& matcher, const std::string& pattern, std::string_view page) {
+    matcher.run(pattern, page, false, true, false);
+    return matcher.matchCount() > 0;
+}
+
+bool isComplete(const JobList& purchases, RowId row) {
+    for (const int column : {PurchaseColumn::Recipient, PurchaseColumn::Mobile, PurchaseColumn::Address,
+                             PurchaseColumn::WaybillNumber, PurchaseColumn::Carrier}) {
+        if (purchases.cell(row, column).empty())
+            return false;
+    }
+    return true;
+}
+
+// The cells in the order the marketplace readers wrote them; a cell the page left empty keeps
+// what an earlier run wrote. 状态 is cleared: the row's details are new.
+bool writeDetails(JobList& purchases, RowId row, PurchaseDetails details) {
+    std::vector<std::pair<int, std::string>> cells;
+    const auto keepFilled = [&](int column, std::string text) {
+        if (!text.empty() || purchases.cell(row, column).empty())
+            cells.emplace_back(column, std::move(text));
+    };
+    keepFilled(PurchaseColumn::WaybillNumber, std::move(details.waybillNumber));
+    keepFilled(PurchaseColumn::Carrier, std::move(details.carrier));
+    cells.emplace_back(PurchaseColumn::Status, std::string());
+    keepFilled(PurchaseColumn::Recipient, std::move(details.recipient));
+    keepFilled(PurchaseColumn::Mobile, std::move(details.mobile));
+    keepFilled(PurchaseColumn::Address, std::move(details.address));
+    return purchases.setCells(row, std::move(cells));
+}
+
+} // namespace
+
+PurchaseDetails readTracePage(std::string_view page) {
+    PurchaseDetails details;
+    PatternMatcher matcher;
+    if (firstMatch(matcher, patterns().addressBlock, page)) {
+        details.address = matcher.groupText(1, 1);
+        details.recipient = matcher.groupText(1, 3);
+        details.mobile = matcher.groupText(1, 4);
+        details.found = true;
+    }
+    if (firstMatch(matcher, patterns().waybill, page)) {
+        details.waybillNumber = matcher.groupText(1, 1);
+        details.carrier = matcher.groupText(1, 2);
+        details.found = true;
+    }
+    return details;
+}
+
+PurchaseDetails readWholesaleDetailPage(std::string_view rawPage) {
+    // Mobile numbers shown with the country prefix lose it.
+    const std::string page = replaceAll(rawPage, "86-", "");
+    PurchaseDetails details;
+    PatternMatcher matcher;
+    if (firstMatch(matcher, patterns().receiverBlock, page)) {
+        details.recipient = matcher.groupText(1, 1);
+        details.mobile = matcher.groupText(1, 3);
+        if (details.mobile.empty())
+            details.mobile = matcher.groupText(1, 4);
+        details.address = matcher.groupText(1, 2);
+        details.found = true;
+    }
+    if (firstMatch(matcher, patterns().billNumber, page)) {
+        details.waybillNumber = matcher.groupText(1, 1);
+        details.found = true;
+    }
+    if (firstMatch(matcher, patterns().carrier, page)) {
+        details.carrier = matcher.groupText(1, 1);
+        details.found = true;
+    }
+    return details;
+}
+
+void queryPurchaseDetails(const Endpoints& endpoints, HttpClient& http, JobContext& job) {
+    static const std::string taobao = utf8ToGbk("淘宝");
+    static const std::string wholesale = utf8ToGbk("阿里");
+    static const std::string wrongKind = utf8ToGbk("订单类型错误");
+    JobList& purchases = job.purchases();
+    const auto get = [&](const std::string& url) {
+        return http.httpRequest(url, HttpMethod::Get, {}, job.stopToken());
+    };
+    int traceRequestCount = 0;
+    // The row count is read again on every pass, so rows appended meanwhile are visited too.
+    for (int index = 0; index < purchases.rowCount(); ++index) {
+        if (job.stopRequested())
+            return;
+        // The row is held by its id: a row deleted before it cannot redirect the writes.
+        const RowId row = purchases.rowId(index);
+        if (row == 0 || isComplete(purchases, row))
+            continue;
+        const std::string source = purchases.cell(row, PurchaseColumn::Source);
+        PurchaseDetails details;
+        if (source == taobao) {
+            if (++traceRequestCount == kTracesPerLongPause) {
+                if (!job.wait(kPauseBeforeEveryFiftiethTrace))
+                    return;
+                traceRequestCount = 0;
+            }
+            const Bytes page = get(purchases.cell(row, PurchaseColumn::TraceAddress));
+            if (job.stopRequested())
+                return;
+            details = readTracePage(answerText(page));
+        } else if (source == wholesale) {
+            const std::string orderNumber = purchases.cell(row, PurchaseColumn::OrderNumber);
+            Bytes page = get(endpoints.wholesaleTrade + std::string(kUnifyDetailPath) + orderNumber);
+            if (!job.stopRequested() && findText(answerText(page), wrongKind) > 1)
+                page = get(endpoints.wholesaleTrade + std::string(kNewStepDetailPath) + orderNumber);
+            if (job.stopRequested())
+                return;
+            details = readWholesaleDetailPage(answerText(page));
+        } else {
+            continue;
+        }
+        if (details.found && !writeDetails(purchases, row, std::move(details)))
+            return;
+        if (!job.wait(kPauseAfterRow))
+            return;
+    }
+    static const std::string finished = utf8ToGbk("查询完毕！");
+    job.information(finished);
+    job.enableStartButton();
+}
+
+} // namespace dropship
