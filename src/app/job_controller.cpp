@@ -171,7 +171,7 @@ bool JobController::launch(JobKind kind, bool unattended) {
     // Enabling the start button from the job: queued to the window's thread, and dropped there if
     // a stop came in between, so that a stopped job never enables a button.
     auto enableStart = [poster = m_poster, alive, this, kind, token] {
-        poster->post([alive, this, kind, token](QWidget&) {
+        poster->post([alive, this, kind, token] {
             if (!token.stop_requested() && alive.lock())
                 setStartEnabled(kind, true);
         });
@@ -191,7 +191,7 @@ bool JobController::launch(JobKind kind, bool unattended) {
             shared->ended = true;
         }
         shared->endedSignal.notify_all();
-        poster->post([alive, this, kind, outcome](QWidget&) {
+        poster->post([alive, this, kind, outcome] {
             if (!alive.lock())
                 return;
             joinEnded();

@@ -6,7 +6,7 @@
 // noticed yet, or a shipping run showing its last notice) starts a new thread beside it; the old
 // one is kept until it ends and is joined then, never waited for.
 
-#include "app/gui_poster.h"
+#include "guicall/gui_poster.h"
 #include "jobs/job_context.h"
 
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "app/main_window.h"
 
-#include "app/gui_poster.h"
 #include "app/job_controller.h"
 #include "app/termination_watcher.h"
 #include "app/window_notices.h"
+#include "guicall/gui_poster.h"
 #include "listmodel/order_table_model.h"
 #include "model/list_file.h"
 #include "model/order_columns.h"

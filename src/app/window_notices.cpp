@@ -1,13 +1,13 @@
 #include "app/window_notices.h"
 
+#include "guicall/gui_call.h"
 #include "text/gbk.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
-#include <condition_variable>
-#include <mutex>
+#include <variant>
 
 namespace dropship {
 
@@ -17,20 +17,9 @@ QString fromGbk(const std::string& gbkText) {
     return QString::fromStdString(gbkToUtf8(gbkText));
 }
 
-// One shown box and the job waiting for it; shared by the job's thread and the window's thread.
-struct BoxWait {
-    std::mutex mutex;
-    std::condition_variable_any closed;
-    bool done = false;         // guarded by mutex
-    QPointer<QMessageBox> box; // window's thread only
-
-    void finish() {
-        {
-            std::lock_guard lock(mutex);
-            done = true;
-        }
-        closed.notify_all();
-    }
+// The box of one call, for closing it when the waiting job is stopped. Window's thread only.
+struct ShownBox {
+    QPointer<QMessageBox> box;
 };
 
 } // namespace
@@ -45,17 +34,17 @@ void WindowNotices::reminder(const std::string& gbkText, std::stop_token stop) {
 
 void WindowNotices::setClipboardText(const std::string& gbkText, std::stop_token stop) {
     // The write is queued to the window's thread; a stop that comes meanwhile cancels it.
-    m_poster->post([text = fromGbk(gbkText), stop](QWidget&) {
+    m_poster->post([text = fromGbk(gbkText), stop] {
         if (!stop.stop_requested())
             QGuiApplication::clipboard()->setText(text);
     });
 }
 
-QMessageBox* WindowNotices::makeBox(Kind kind, const std::string& gbkText, QWidget& window) {
+QMessageBox* WindowNotices::makeBox(Kind kind, const std::string& gbkText, QWidget* window) {
     const bool information = kind == Kind::Information;
     auto* box = new QMessageBox(information ? QMessageBox::NoIcon : QMessageBox::Information,
                                 information ? QStringLiteral("信息：") : QStringLiteral("友情提醒"),
-                                fromGbk(gbkText), QMessageBox::Ok, &window);
+                                fromGbk(gbkText), QMessageBox::Ok, window);
     box->setObjectName(information ? informationBoxName() : reminderBoxName());
     // A message box is application-modal unless told otherwise; the information box must leave
     // the main window usable. The reminder box is made window-modal by open().
@@ -67,10 +56,8 @@ QMessageBox* WindowNotices::makeBox(Kind kind, const std::string& gbkText, QWidg
 void WindowNotices::showAndWait(Kind kind, const std::string& gbkText, std::stop_token stop) {
     if (stop.stop_requested())
         return;
-    if (QWidget* window = m_poster->windowOnThisThread()) {
-        // The window's own thread cannot wait for the user without a nested event loop: the box is
-        // shown and the call returns.
-        QMessageBox* box = makeBox(kind, gbkText, *window);
+    if (QObject* context = m_poster->contextOnThisThread()) {
+        QMessageBox* box = makeBox(kind, gbkText, qobject_cast<QWidget*>(context));
         box->setAttribute(Qt::WA_DeleteOnClose);
         if (kind == Kind::Information)
             box->show();
@@ -78,34 +65,28 @@ void WindowNotices::showAndWait(Kind kind, const std::string& gbkText, std::stop
             box->open();
         return;
     }
-    auto wait = std::make_shared<BoxWait>();
-    const bool posted = m_poster->post([wait, kind, gbkText, stop](QWidget& window) {
-        // The stop may have come while this call was queued: then nothing is shown.
-        if (stop.stop_requested()) {
-            wait->finish();
-            return;
-        }
-        QMessageBox* box = makeBox(kind, gbkText, window);
-        wait->box = box;
-        QObject::connect(box, &QMessageBox::finished, box, [wait, box] {
-            box->deleteLater();
-            wait->finish();
-        });
-        QObject::connect(box, &QObject::destroyed, [wait] { wait->finish(); });
-        if (kind == Kind::Information)
-            box->show(); // the main window stays usable
-        else
-            box->open(); // modal to the main window, without an event loop of its own
-    });
-    if (!posted)
-        return;
-    std::unique_lock lock(wait->mutex);
-    wait->closed.wait(lock, stop, [&] { return wait->done; });
-    if (!wait->done) {
-        lock.unlock();
-        m_poster->post([wait](QWidget&) {
-            if (wait->box)
-                wait->box->close();
+    auto shown = std::make_shared<ShownBox>();
+    const auto closed = callOnGuiThreadAsync<std::monostate>(
+        *m_poster,
+        [poster = m_poster, shown, kind, gbkText](GuiReply<std::monostate> reply) {
+            QMessageBox* box = makeBox(kind, gbkText, qobject_cast<QWidget*>(poster->contextOnThisThread()));
+            shown->box = box;
+            // The reply lives in the connection: a box destroyed unanswered (with its window) drops
+            // it, which ends the job's wait too.
+            QObject::connect(box, &QMessageBox::finished, box, [box, reply] {
+                box->deleteLater();
+                reply(std::monostate{});
+            });
+            if (kind == Kind::Information)
+                box->show(); // the main window stays usable
+            else
+                box->open(); // modal to the main window, without an event loop of its own
+        },
+        stop, kNoTimeout);
+    if (!closed && stop.stop_requested()) {
+        m_poster->post([shown] {
+            if (shown->box)
+                shown->box->close();
         });
     }
 }

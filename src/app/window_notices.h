@@ -1,9 +1,10 @@
 #pragma once
 // The notices of the jobs as message boxes of the main window. Callable from any thread: the box
 // is made on the window's thread and the calling job waits for it to be closed (or for a stop,
-// which closes it). Called on the window's thread itself, the box runs its own event loop.
+// which closes it). Called on the window's thread itself, the box is shown and the call returns at
+// once: that thread cannot wait for the user without a nested event loop.
 
-#include "app/gui_poster.h"
+#include "guicall/gui_poster.h"
 #include "jobs/job_services.h"
 
 #include <QString>
@@ -16,6 +17,7 @@ namespace dropship {
 
 class WindowNotices : public Notices {
   public:
+    // The poster's context is the window the boxes belong to.
     explicit WindowNotices(std::shared_ptr<GuiPoster> poster) : m_poster(std::move(poster)) {}
 
     void information(const std::string& gbkText, std::stop_token stop) override;
@@ -29,7 +31,7 @@ class WindowNotices : public Notices {
   private:
     enum class Kind { Information, Reminder };
     void showAndWait(Kind kind, const std::string& gbkText, std::stop_token stop);
-    static QMessageBox* makeBox(Kind kind, const std::string& gbkText, QWidget& window);
+    static QMessageBox* makeBox(Kind kind, const std::string& gbkText, QWidget* window);
 
     std::shared_ptr<GuiPoster> m_poster;
 };
