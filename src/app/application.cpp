@@ -2,6 +2,7 @@
 
 #include "app/purchase_wiring.h"
 #include "app/sales_wiring.h"
+#include "app/shipping_wiring.h"
 #include "browser/browser_features.h"
 #include "browser/browser_session.h"
 #include "browser/browser_startup.h"
@@ -9,6 +10,7 @@
 #include "jobs/page_driver.h"
 #include "jobs/scaled_pacer.h"
 #include "model/order_columns.h"
+#include "shipping/consign_attempts.h"
 #include "web/cookie_store.h"
 #include "web/http_client_curl.h"
 
@@ -48,11 +50,13 @@ Application::Application(AppConfig config)
       m_http(m_network, &m_network->http), m_purchases(std::make_shared<OrderList>(PurchaseColumn::Count)),
       m_sales(std::make_shared<OrderList>(SalesColumn::Count)),
       m_pacer(std::make_shared<ScaledPacer>(m_config.pacingScale)),
-      m_activity(std::make_shared<CollectingActivity>()) {}
+      m_activity(std::make_shared<CollectingActivity>()),
+      m_consignAttempts(std::make_shared<ConsignAttemptCount>()) {}
 
 Application::~Application() {
     // The pages go before the profile, and the driver before the views it drives.
     m_pageDriver.reset();
+    m_hiddenBrowserView.reset();
     m_browserSession.reset();
 }
 
@@ -80,6 +84,7 @@ void Application::startBrowsers(QWebEngineView& loginBrowser, QWebEngineView& hi
 void Application::registerMarketplaceJobs() {
     wireSalesJobs(*this);
     wirePurchaseJobs(*this);
+    wireShippingJobs(*this);
 }
 
 void Application::setJobRoutine(JobKind kind, JobRoutine routine) {

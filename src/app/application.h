@@ -19,6 +19,8 @@ class QWebEngineView;
 namespace dropship {
 
 class BrowserSession;
+class BrowserView;
+class ConsignAttemptCount;
 class CookieStore;
 class HttpClient;
 class Pacer;
@@ -52,6 +54,12 @@ class Application {
     // The page driver of the shipping job, once the browsers exist (null before).
     PageDriver* pageDriver() const { return m_pageDriver.get(); }
     void setPageDriver(std::shared_ptr<PageDriver> driver) { m_pageDriver = std::move(driver); }
+    // The same, and the hidden browser it drives, for a job to hold while it runs (null before).
+    std::shared_ptr<PageDriver> sharedPageDriver() const { return m_pageDriver; }
+    std::shared_ptr<BrowserView> hiddenBrowserView() const { return m_hiddenBrowserView; }
+    void setHiddenBrowserView(std::shared_ptr<BrowserView> view) { m_hiddenBrowserView = std::move(view); }
+    // Shipping attempts of the process, over every batch run: every eleventh one pauses first.
+    const std::shared_ptr<ConsignAttemptCount>& consignAttempts() const { return m_consignAttempts; }
 
     // Every job's real routine; until registered, a start button does nothing.
     void registerMarketplaceJobs();
@@ -82,6 +90,8 @@ class Application {
     std::unique_ptr<Browsers> m_browsers;
     std::unique_ptr<BrowserSession> m_browserSession;
     std::shared_ptr<PageDriver> m_pageDriver;
+    std::shared_ptr<BrowserView> m_hiddenBrowserView;
+    std::shared_ptr<ConsignAttemptCount> m_consignAttempts;
     std::array<JobRoutine, kJobKindCount> m_routines;
     SalesRowCommand m_manualShipping;
     ViewCommand m_importCommand;

@@ -1,0 +1,18 @@
+#pragma once
+// 手动发货: opens the selected order's consign page in the login browser on the first tab and shows
+// the waybill number and carrier of the first purchase to the same recipient, so that the user can
+// ship by hand (after the verification-code notice, for instance). Writes nothing into the lists.
+
+#include "model/order_list.h"
+
+#include <string>
+
+namespace dropship {
+
+class CommandViews;
+
+// On the window's thread. salesRow 0 (no row selected) reads as empty cells.
+void showManualShipping(CommandViews& views, const OrderList& sales, const OrderList& purchases,
+                        RowId salesRow, const std::string& consignOrigin);
+
+} // namespace dropship
