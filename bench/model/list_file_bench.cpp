@@ -1,9 +1,10 @@
 // Load and save of a 100,000-row purchase list, each timed against the same run's baseline: read
 // the file and find every separator with a plain byte search (counter "ratio", goal <= 3).
+#include "../bench_timing.h"
 #include "model/list_file.h"
 #include "model/order_columns.h"
-#include "web/endpoints.h"
 #include "text/gbk.h"
+#include "web/endpoints.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -175,17 +176,12 @@ std::size_t readAndCountSeparators(const std::filesystem::path& file) {
     return count;
 }
 
-double secondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::secondsOf;
 
 void report(benchmark::State& state, double measured, double baseline) {
-    state.counters["ratio"] = measured / baseline;
+    bench::reportRatio(state, measured, baseline);
     state.counters["rows_per_s"] =
         static_cast<double>(kRows) * static_cast<double>(state.iterations()) / measured;
-    state.counters["baseline_ms"] = baseline * 1000.0 / static_cast<double>(state.iterations());
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(workspace().file)) / 1e6;
 }
 

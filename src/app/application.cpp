@@ -2,6 +2,7 @@
 
 #include "app/purchase_wiring.h"
 #include "app/sales_wiring.h"
+#include "app/sheet_wiring.h"
 #include "app/shipping_wiring.h"
 #include "browser/browser_features.h"
 #include "browser/browser_session.h"
@@ -85,6 +86,7 @@ void Application::registerMarketplaceJobs() {
     wireSalesJobs(*this);
     wirePurchaseJobs(*this);
     wireShippingJobs(*this);
+    wireSheetCommands(*this);
 }
 
 void Application::setJobRoutine(JobKind kind, JobRoutine routine) {

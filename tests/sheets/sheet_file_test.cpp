@@ -10,22 +10,7 @@ namespace {
 
 using namespace test;
 
-struct Format {
-    const char* name;
-    const char* extension;
-    void (*write)(const std::filesystem::path&, const FixtureRows&);
-};
-
-const Format kFormats[] = {
-    {"xlsx", ".xlsx", [](const auto& file, const auto& rows) { writeXlsxFixture(file, rows); }},
-    {"xls", ".xls", [](const auto& file, const auto& rows) { writeXlsFixture(file, rows); }},
-    {"csvGbk", ".csv",
-     [](const auto& file, const auto& rows) { writeCsvFixture(file, rows, CsvEncoding::Gbk); }},
-    {"csvUtf8", ".csv",
-     [](const auto& file, const auto& rows) { writeCsvFixture(file, rows, CsvEncoding::Utf8WithMark); }},
-};
-
-class SheetFileTest : public ::testing::TestWithParam<Format> {
+class SheetFileTest : public ::testing::TestWithParam<FixtureFormat> {
   protected:
     TemporaryFolder m_folder;
     std::filesystem::path file() const { return m_folder / (std::string("orders") + GetParam().extension); }
@@ -64,7 +49,7 @@ TEST_P(SheetFileTest, HeaderRowOnly) {
     EXPECT_EQ(read.sheet.rowCount(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, SheetFileTest, ::testing::ValuesIn(kFormats),
+INSTANTIATE_TEST_SUITE_P(Formats, SheetFileTest, ::testing::ValuesIn(kFixtureFormats),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class SheetFileRefusals : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <stdexcept>
 #include <stdlib.h>
@@ -328,6 +329,15 @@ void writeCsvFixture(const std::filesystem::path& file, const FixtureRows& rows,
     writeBytes(file, encoding == CsvEncoding::Gbk ? utf8ToGbk(text) : "\xEF\xBB\xBF" + text);
 }
 
+const FixtureFormat kFixtureFormats[4] = {
+    {"xlsx", ".xlsx", [](const auto& file, const auto& rows) { writeXlsxFixture(file, rows); }},
+    {"xls", ".xls", [](const auto& file, const auto& rows) { writeXlsFixture(file, rows); }},
+    {"csvGbk", ".csv",
+     [](const auto& file, const auto& rows) { writeCsvFixture(file, rows, CsvEncoding::Gbk); }},
+    {"csvUtf8", ".csv",
+     [](const auto& file, const auto& rows) { writeCsvFixture(file, rows, CsvEncoding::Utf8WithMark); }},
+};
+
 void writeZipFixture(const std::filesystem::path& file, const std::map<std::string, std::string>& parts) {
     zipFile zip = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
     if (!zip)
@@ -341,6 +351,21 @@ void writeZipFixture(const std::filesystem::path& file, const std::map<std::stri
             throw std::runtime_error("cannot write " + name);
     }
     zipClose(zip, nullptr);
+}
+
+std::string readZipPart(const std::filesystem::path& file, const std::string& name) {
+    unzFile zip = unzOpen64(file.c_str());
+    std::string bytes;
+    if (zip && unzLocateFile(zip, name.c_str(), 1) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+        char buffer[4096];
+        int got = 0;
+        while ((got = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        unzCloseCurrentFile(zip);
+    }
+    if (zip)
+        unzClose(zip);
+    return bytes;
 }
 
 void writeRawXlsx(const std::filesystem::path& file, const std::string& sheetData,

@@ -40,8 +40,18 @@ void writeXlsFixture(const std::filesystem::path& file, const FixtureRows& rows)
 enum class CsvEncoding { Gbk, Utf8WithMark };
 void writeCsvFixture(const std::filesystem::path& file, const FixtureRows& rows, CsvEncoding encoding);
 
+// Each format an order file comes in, for tests that run over all of them.
+struct FixtureFormat {
+    const char* name;
+    const char* extension;
+    void (*write)(const std::filesystem::path&, const FixtureRows&);
+};
+extern const FixtureFormat kFixtureFormats[4];
+
 // A zip archive holding the given parts (name to bytes).
 void writeZipFixture(const std::filesystem::path& file, const std::map<std::string, std::string>& parts);
+// The bytes of one part of a zip archive (empty when it has none).
+std::string readZipPart(const std::filesystem::path& file, const std::string& name);
 // A workbook of raw parts: the workbook and its relationships around the given sheet XML (the
 // contents of <sheetData>), with optional shared strings (<si> items) and styles parts.
 void writeRawXlsx(const std::filesystem::path& file, const std::string& sheetData,

@@ -1,0 +1,11 @@
+#pragma once
+// Registers the spreadsheet commands: the import of an order file (导入) and the export of the
+// purchase list (按钮1导出到EXCEL), both in the working folder.
+
+namespace dropship {
+
+class Application;
+
+void wireSheetCommands(Application& app);
+
+} // namespace dropship

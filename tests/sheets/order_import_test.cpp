@@ -1,0 +1,207 @@
+// The import of an order file into the sales list, over fixture files of every format.
+#include "model/order_columns.h"
+#include "recording_views.h"
+#include "sheet_fixtures.h"
+#include "sheets/order_import.h"
+#include "text/date_time_text.h"
+
+#include <gtest/gtest.h>
+
+namespace dropship {
+namespace {
+
+using namespace test;
+
+std::string cell(const OrderList& list, int row, int column) {
+    return gbkToUtf8(list.cell(row, column));
+}
+
+// The six recognised headers in the marketplace's order, with unrecognised ones between.
+std::vector<FixtureCell> standardHeader() {
+    return {text("订单编号"), text("买家会员名"),   text("收货人姓名"), text("收货地址 "),
+            text("联系手机"), text("订单创建时间"), text("宝贝标题 "),  text("订单备注")};
+}
+
+std::vector<FixtureCell> order(int n) {
+    const std::string digits = std::to_string(n);
+    return {text("200000000000000" + digits),
+            text("buyer" + digits),
+            text("收件人" + digits),
+            text(" 北京市 朝阳区 " + digits + "号 "),
+            text("'1380013800" + digits),
+            date(42397.420173611111 + n),
+            text("商品" + digits),
+            text("note")};
+}
+
+class OrderImportTest : public ::testing::TestWithParam<FixtureFormat> {
+  protected:
+    TemporaryFolder m_folder;
+    OrderList m_sales{SalesColumn::Count};
+    RecordingViews m_views;
+
+    std::filesystem::path write(const FixtureRows& rows) {
+        const std::filesystem::path file = m_folder / (std::string("订单") + GetParam().extension);
+        GetParam().write(file, rows);
+        return file;
+    }
+    // Runs the command with the dialog answering the file.
+    void import(const FixtureRows& rows) {
+        m_views.fileAnswers.push_back(write(rows));
+        runOrderImport(m_views, m_sales, m_folder.path());
+    }
+    void addExistingRows(int count) {
+        for (int row = 0; row < count; ++row) {
+            std::vector<std::string> cells(SalesColumn::Count, "old" + std::to_string(row));
+            m_sales.appendRows({cells});
+        }
+    }
+};
+
+TEST_P(OrderImportTest, FiveOrdersAfterThreeRowsGiveEightRows) {
+    addExistingRows(3);
+    const auto before = m_sales.snapshot();
+    FixtureRows rows{standardHeader()};
+    for (int n = 1; n <= 5; ++n)
+        rows.push_back(order(n));
+    import(rows);
+
+    ASSERT_EQ(m_sales.rowCount(), 8);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(m_sales.rowCells(row), before[static_cast<std::size_t>(row)]);
+    for (int n = 1; n <= 5; ++n) {
+        const int row = 2 + n;
+        const std::string digits = std::to_string(n);
+        EXPECT_EQ(cell(m_sales, row, SalesColumn::OrderNumber), "200000000000000" + digits);
+        EXPECT_EQ(cell(m_sales, row, SalesColumn::Recipient), "收件人" + digits);
+        EXPECT_EQ(cell(m_sales, row, SalesColumn::Address),
+                  " 北京市 朝阳区 " + digits + "号 "); // not cleaned
+        EXPECT_EQ(cell(m_sales, row, SalesColumn::Mobile), "1380013800" + digits);
+        const char* times[] = {"2016-01-29", "2016-01-30", "2016-01-31", "2016-02-01", "2016-02-02"};
+        EXPECT_EQ(cell(m_sales, row, SalesColumn::OrderTime), std::string(times[n - 1]) + " 10:05:03");
+        EXPECT_EQ(cell(m_sales, row, SalesColumn::ItemTitle), "商品" + digits);
+        for (int column :
+             {SalesColumn::No, SalesColumn::WaybillNumber, SalesColumn::Carrier, SalesColumn::Status,
+              SalesColumn::ShippingResult, SalesColumn::Scanned, SalesColumn::Message})
+            EXPECT_EQ(m_sales.cell(row, column), "") << row << "," << column;
+    }
+    // The date-time reads back as one.
+    EXPECT_EQ(textToDateTime(m_sales.cell(3, SalesColumn::OrderTime)), (DateTime{2016, 1, 29, 10, 5, 3}));
+    EXPECT_EQ(m_views.informations, std::vector<std::string>{"导入完成"});
+    EXPECT_TRUE(m_views.warnings.empty());
+    EXPECT_EQ(m_views.dialogFolders, std::vector<std::filesystem::path>{m_folder.path()});
+    EXPECT_EQ(gbkToUtf8(m_views.importBox),
+              (m_folder / (std::string("订单") + GetParam().extension)).string());
+}
+
+TEST_P(OrderImportTest, OrderNumberHeaderWithATrailingBlankIsNotRecognised) {
+    import({{text("订单编号 "), text("收货人姓名")}, { text("1"), text("张三") }});
+    EXPECT_EQ(m_sales.rowCount(), 0);
+    EXPECT_EQ(m_views.informations, std::vector<std::string>{"导入完成"});
+}
+
+TEST_P(OrderImportTest, HeaderRowOnlyAppendsNothing) {
+    import({standardHeader()});
+    EXPECT_EQ(m_sales.rowCount(), 0);
+    EXPECT_EQ(m_views.informations, std::vector<std::string>{"导入完成"});
+}
+
+TEST_P(OrderImportTest, ColumnsLeftOfTheOrderNumberAreKept) {
+    import({{text("收货人姓名"), text("联系手机"), text("订单编号"), text("收货地址")},
+            {text("张三"), text("138'0013'8000"), text("77"), text("上海")},
+            { text("李四"),
+              FixtureCell{},
+              text("78"),
+              FixtureCell {} }});
+    ASSERT_EQ(m_sales.rowCount(), 2);
+    EXPECT_EQ(cell(m_sales, 0, SalesColumn::Recipient), "张三");
+    EXPECT_EQ(cell(m_sales, 0, SalesColumn::Mobile), "13800138000");
+    EXPECT_EQ(cell(m_sales, 0, SalesColumn::OrderNumber), "77");
+    EXPECT_EQ(cell(m_sales, 0, SalesColumn::Address), "上海");
+    EXPECT_EQ(cell(m_sales, 1, SalesColumn::Recipient), "李四");
+    EXPECT_EQ(cell(m_sales, 1, SalesColumn::OrderNumber), "78");
+}
+
+TEST_P(OrderImportTest, LongNumbersAsTextAndAsNumber) {
+    import({{text("订单编号"), text("联系手机")},
+            {text("1234567890123456789"), number(13800138000.0)},
+            { number(1234567890123456.0),
+              text("13800138001") }});
+    ASSERT_EQ(m_sales.rowCount(), 2);
+    EXPECT_EQ(cell(m_sales, 0, SalesColumn::OrderNumber), "1234567890123456789");
+    EXPECT_EQ(cell(m_sales, 0, SalesColumn::Mobile), "13800138000");
+    EXPECT_EQ(cell(m_sales, 1, SalesColumn::OrderNumber), "1234567890123456");
+}
+
+TEST_P(OrderImportTest, WithoutAnOrderNumberColumnNothingIsAppended) {
+    addExistingRows(2);
+    import({{text("收货人姓名"), text("收货地址")}, { text("张三"), text("上海") }});
+    EXPECT_EQ(m_sales.rowCount(), 2);
+    EXPECT_EQ(cell(m_sales, 0, SalesColumn::Recipient), "old0");
+}
+
+TEST_P(OrderImportTest, ColumnsPastTheSeventyEighthAreSkipped) {
+    std::vector<FixtureCell> header(80);
+    header[0] = text("收货人姓名");
+    header[78] = text("订单编号"); // column 79
+    std::vector<FixtureCell> data(80);
+    data[0] = text("张三");
+    data[78] = text("1");
+    import({header, data});
+    EXPECT_EQ(m_sales.rowCount(), 0);
+
+    header[77] = text("订单编号"); // column 78, the last one looked at
+    data[77] = text("2");
+    import({header, data});
+    ASSERT_EQ(m_sales.rowCount(), 1);
+    EXPECT_EQ(cell(m_sales, 0, SalesColumn::OrderNumber), "2");
+    EXPECT_EQ(cell(m_sales, 0, SalesColumn::Recipient), "张三");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OrderImportTest, ::testing::ValuesIn(kFixtureFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class OrderImportCommandTest : public ::testing::Test {
+  protected:
+    TemporaryFolder m_folder;
+    OrderList m_sales{SalesColumn::Count};
+    RecordingViews m_views;
+};
+
+TEST_F(OrderImportCommandTest, CancelledDialogImportsTheFileInTheBox) {
+    writeCsvFixture(m_folder / "box.csv", {{text("订单编号")}, {text("9")}}, CsvEncoding::Gbk);
+    m_views.importBox = utf8ToGbk("box.csv"); // a name without a folder is in the working folder
+    runOrderImport(m_views, m_sales, m_folder.path());
+    ASSERT_EQ(m_sales.rowCount(), 1);
+    EXPECT_EQ(m_sales.cell(0, SalesColumn::OrderNumber), "9");
+    EXPECT_EQ(gbkToUtf8(m_views.importBox), "box.csv");
+}
+
+TEST_F(OrderImportCommandTest, UnreadableFilesAreReportedAndAppendNothing) {
+    writeBytes(m_folder / "notes.docx", "hello");
+    writeBytes(m_folder / "broken.xlsx", "PK\x03\x04 nothing");
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "无法导入订单文件“”：没有指定文件"},
+        {(m_folder / "missing.xlsx").string(),
+         "无法导入订单文件“" + (m_folder / "missing.xlsx").string() + "”：文件不存在"},
+        {(m_folder / "notes.docx").string(),
+         "无法导入订单文件“" + (m_folder / "notes.docx").string() + "”：不是Excel工作簿或CSV文件"},
+        {(m_folder / "broken.xlsx").string(), ""},
+    };
+    for (const auto& [name, message] : cases) {
+        m_views.warnings.clear();
+        m_views.importBox = utf8ToGbk(name);
+        runOrderImport(m_views, m_sales, m_folder.path());
+        EXPECT_EQ(m_sales.rowCount(), 0) << name;
+        EXPECT_TRUE(m_views.informations.empty()) << name;
+        ASSERT_EQ(m_views.warnings.size(), 1u) << name;
+        if (!message.empty()) {
+            EXPECT_EQ(m_views.warnings[0], message);
+        } else {
+            EXPECT_NE(m_views.warnings[0].find(name), std::string::npos) << m_views.warnings[0];
+        }
+    }
+}
+
+} // namespace
+} // namespace dropship
