@@ -1,13 +1,16 @@
 #include "sim/builtin_routes.h"
 
 #include "text/gbk.h"
+#include "web/endpoints_config.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace dropship::sim {
 namespace {
 
 constexpr std::string_view kWorkbenchPath = "/seller_admin.htm";
+constexpr std::string_view kSignOnPath = "/sso";
 constexpr std::string_view kExpired = "; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=0";
 
 std::string htmlEscaped(std::string_view text) {
@@ -40,6 +43,35 @@ std::string safeRedirect(std::string_view target) {
     return local ? std::string(target) : std::string(kWorkbenchPath);
 }
 
+std::string percentEncoded(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+    return out;
+}
+
+// Where the single sign-on hop may send the browser back to: a page of this simulator's
+// marketplace hosts, nothing else.
+bool isMarketplacePage(std::string_view url, const SimServer& server) {
+    constexpr std::string_view kScheme = "http://";
+    if (url.substr(0, kScheme.size()) != kScheme || url.find_first_of("\r\n\\") != std::string_view::npos)
+        return false;
+    const std::string_view rest = url.substr(kScheme.size());
+    const std::string_view hostAndPort = rest.substr(0, rest.find('/'));
+    const std::string suffix = "." + server.cookieDomain() + ":" + std::to_string(server.port());
+    return hostAndPort.size() > suffix.size() && hostAndPort.ends_with(suffix) &&
+           hostAndPort.find_first_of("@?#") == std::string_view::npos;
+}
+
 int intParam(const Request& request, std::string_view name, int fallback) {
     const std::string text = request.queryParam(name);
     int value = fallback;
@@ -66,15 +98,34 @@ void addLoginRoutes(SimServer& server) {
             const std::string redirect = safeRedirect(r.formParam("redirect"));
             if (!server.acceptsLogin(user, r.formParam("password")))
                 return loginPage(redirect, utf8ToGbk("账户名或密码错误"));
-            Response response = redirectTo(redirect);
-            response.headers.emplace_back(
-                "Set-Cookie", setCookieHeader("cookie2", server.createSession(user), domain, true));
+            // The log-in goes through the wholesale site, which takes the same session on its own
+            // cookie domain (a single sign-on), and comes back to where it leads.
+            const std::string session = server.createSession(user);
+            const std::string back = "http://" + r.header("Host") + redirect;
+            Response response = redirectTo(server.endpoints().wholesaleTrade + std::string(kSignOnPath) +
+                                           "?token=" + session + "&back=" + percentEncoded(back));
+            response.headers.emplace_back("Set-Cookie", setCookieHeader("cookie2", session, domain, true));
             response.headers.emplace_back("Set-Cookie",
                                           setCookieHeader("_nk_", nickCookieValue(user), domain));
             // As on the marketplace, "_nk_" is not the last cookie: its reader takes the text up to
             // the next ";".
             response.headers.emplace_back("Set-Cookie",
                                           setCookieHeader("tracknick", nickCookieValue(user), domain));
+            return response;
+        },
+        false);
+    server.route(
+        "GET", std::string(kSignOnPath),
+        [&server](const Request& r) {
+            const std::string back = r.queryParam("back");
+            Response response =
+                redirectTo(isMarketplacePage(back, server) ? back : std::string(kWorkbenchPath));
+            const std::string token = r.queryParam("token");
+            if (!token.empty() && token.find_first_of("; \t\r\n") == std::string::npos) {
+                response.headers.emplace_back(
+                    "Set-Cookie",
+                    setCookieHeader("cookie2", token, simulatorWholesaleDomain(server.cookieDomain()), true));
+            }
             return response;
         },
         false);

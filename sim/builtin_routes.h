@@ -2,7 +2,8 @@
 // Routes every simulator has from the start.
 //
 // Log-in (see sim_server.h): GET /login, POST /login (form fields user, password, redirect),
-// GET /logout, GET /seller_admin.htm (log-in required: the seller workbench page).
+// GET /sso?token=&back= (the wholesale site's half of the log-in), GET /logout,
+// GET /seller_admin.htm (log-in required: the seller workbench page).
 //
 // Test routes, no log-in needed; parameters come from the query:
 //   *    /echo                 200 text/plain: "<method> <target>\r\n<header block>\r\n\r\n<body>"

@@ -16,12 +16,15 @@
 //   registered later for the same method and path replaces the earlier one. No route: 404.
 // - Log-in: GET /login shows a GBK form that POSTs "user" and "password" to /login. A good POST
 //   sets the HttpOnly session cookie "cookie2", the account cookie "_nk_" and "tracknick" (all
-//   Domain=.<cookieDomain>; Path=/) and answers 302 to /seller_admin.htm. A route registered with
-//   requiresLogin answers the log-in page to a request without a valid session cookie.
+//   Domain=.<cookieDomain>; Path=/) and answers 302 to the wholesale site's GET /sso, which sets the
+//   same session as "cookie2" on the wholesale cookie domain (a single sign-on, see
+//   simulatorWholesaleDomain) and answers 302 back to /seller_admin.htm (or the form's redirect) on
+//   the host that took the log-in. A route registered with requiresLogin answers the log-in page to
+//   a request without a valid session cookie; /logout ends the session on both domains.
 //   Without accounts added, any non-empty user with a non-empty password logs in.
 // - Built-in routes (no log-in needed unless said), see builtin_routes.h for their query parameters:
 //   /echo, /delay, /redirect-set-cookie, /zero-bytes, /set-cookie, /set-httponly, /delete-cookie,
-//   /logout; and /seller_admin.htm (log-in required: the seller workbench page).
+//   /logout, /sso; and /seller_admin.htm (log-in required: the seller workbench page).
 
 #include "web/endpoints.h"
 
@@ -100,7 +103,7 @@ class SimServer {
     std::string accountOf(const Request&) const;
 
     // Every role pointed at this server: seller.<d>, trade.<d>, buyertrade.<d>, trace.<d>,
-    // wuliu.<d>, wholesale.<d>; cookieDomain = <d>.
+    // wuliu.<d>, and wholesale.<w> with w = simulatorWholesaleDomain(d); cookieDomain = <d>.
     Endpoints endpoints() const;
 
   private:

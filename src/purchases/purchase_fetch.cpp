@@ -24,10 +24,17 @@ void fetchPurchaseOrders(const Endpoints& endpoints, HttpClient& http, const Coo
         job.enableStartButton();
         return;
     }
-    if (job.inputs().includeWholesale && !fetch1688Purchases(endpoints, http, accountName, job))
+    const WholesaleFetchEnd wholesale = job.inputs().includeWholesale
+                                            ? fetch1688Purchases(endpoints, http, accountName, job)
+                                            : WholesaleFetchEnd::Finished;
+    if (wholesale == WholesaleFetchEnd::Stopped)
         return;
     static const std::string finished = utf8ToGbk("提取单号完毕！");
-    job.information(finished);
+    static const std::string wholesaleLoginNeeded =
+        utf8ToGbk("淘宝订单提取完毕，但1688要求重新登录，没有提取到阿里订单。请先在登录页登录，再提取订单。");
+    if (wholesale == WholesaleFetchEnd::LoginAsked)
+        job.setOutcome(JobOutcome::LoginExpired);
+    job.information(wholesale == WholesaleFetchEnd::LoginAsked ? wholesaleLoginNeeded : finished);
     job.enableStartButton();
 }
 

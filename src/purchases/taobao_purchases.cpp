@@ -2,6 +2,7 @@
 
 #include "jobs/job_context.h"
 #include "model/order_columns.h"
+#include "purchases/login_page.h"
 #include "sales/answer_text.h"
 #include "text/date_time_text.h"
 #include "text/gbk.h"
@@ -36,12 +37,6 @@ std::string logisticsOperation(const JsonReader& reader, const std::string& orde
             address = reader.readText(operations + at(k) + ".url");
     }
     return address;
-}
-
-// A page of the marketplace instead of data: what it sends once the session has expired.
-bool isLoginPage(std::string_view answer) {
-    static const std::string login = utf8ToGbk("登录");
-    return findText(answer, "login", 1, true) > 0 || findText(answer, login) > 0;
 }
 
 } // namespace

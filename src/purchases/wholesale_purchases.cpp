@@ -2,6 +2,7 @@
 
 #include "jobs/job_context.h"
 #include "model/order_columns.h"
+#include "purchases/login_page.h"
 #include "sales/answer_text.h"
 #include "text/gbk.h"
 #include "text/pattern_matcher.h"
@@ -42,8 +43,8 @@ std::string wholesaleListUrl(std::string_view wholesaleOrigin, int page, std::st
     return url;
 }
 
-bool fetch1688Purchases(const Endpoints& endpoints, HttpClient& http, const std::string& accountName,
-                        JobContext& job) {
+WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& http,
+                                     const std::string& accountName, JobContext& job) {
     static const std::string wholesale = utf8ToGbk("阿里");
     const auto request = [&](int page) {
         const std::string url =
@@ -53,14 +54,16 @@ bool fetch1688Purchases(const Endpoints& endpoints, HttpClient& http, const std:
     PatternMatcher matcher;
     const Bytes first = request(1);
     if (job.stopRequested())
-        return false;
+        return WholesaleFetchEnd::Stopped;
     matcher.run(pageCountPattern(), answerText(first), false, true, false);
     const int pageCount = static_cast<int>(textToNumber(matcher.groupText(1, 1)));
+    if (matcher.matchCount() == 0 && isLoginPage(answerText(first)))
+        return WholesaleFetchEnd::LoginAsked;
     // Page 1 is asked for again: the count came from a request of its own.
     for (int page = 1; page <= pageCount; ++page) {
         const Bytes answer = request(page);
         if (job.stopRequested())
-            return false;
+            return WholesaleFetchEnd::Stopped;
         matcher.run(orderPattern(), answerText(answer));
         for (int match = 1; match <= matcher.matchCount(); ++match) {
             const std::string number = matcher.groupText(match, 2);
@@ -71,12 +74,12 @@ bool fetch1688Purchases(const Endpoints& endpoints, HttpClient& http, const std:
             cells[PurchaseColumn::OrderTime] = time;
             cells[PurchaseColumn::AccountName] = accountName;
             if (!job.purchases().appendRow(cells, PurchaseColumn::No))
-                return false;
+                return WholesaleFetchEnd::Stopped;
         }
         if (!job.wait(kPauseAfterPage))
-            return false;
+            return WholesaleFetchEnd::Stopped;
     }
-    return true;
+    return WholesaleFetchEnd::Finished;
 }
 
 } // namespace dropship

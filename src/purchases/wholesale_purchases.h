@@ -16,10 +16,15 @@ class JobContext;
 std::string wholesaleListUrl(std::string_view wholesaleOrigin, int page, std::string_view beginText,
                              std::string_view endText);
 
+enum class WholesaleFetchEnd {
+    Finished,
+    LoginAsked, // page 1 was the site's log-in page: nothing was fetched
+    Stopped,
+};
+
 // Reads the page count from page 1 (0 when its pager is missing), then requests pages 1 to that
-// count, appending one row per order found and pausing 500 ms after every page. False when the job
-// was stopped.
-bool fetch1688Purchases(const Endpoints& endpoints, HttpClient& http, const std::string& accountName,
-                        JobContext& job);
+// count, appending one row per order found and pausing 500 ms after every page.
+WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& http,
+                                     const std::string& accountName, JobContext& job);
 
 } // namespace dropship

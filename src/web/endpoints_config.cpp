@@ -143,6 +143,13 @@ EndpointsResult endpointsFromCommandLine(const std::vector<std::string>& args) {
     return result;
 }
 
+std::string simulatorWholesaleDomain(std::string_view cookieDomain) {
+    const std::size_t dot = cookieDomain.find('.');
+    if (dot == std::string_view::npos)
+        return std::string(cookieDomain) + "1688";
+    return std::string(cookieDomain.substr(0, dot)) + "1688" + std::string(cookieDomain.substr(dot));
+}
+
 Endpoints simulatorEndpoints(std::string_view scheme, std::string_view cookieDomain, std::uint16_t port) {
     const std::string suffix =
         std::string(".") + std::string(cookieDomain) + (port ? ":" + std::to_string(port) : std::string());
@@ -155,7 +162,8 @@ Endpoints simulatorEndpoints(std::string_view scheme, std::string_view cookieDom
     e.buyerTrade = origin("buyertrade");
     e.logisticsTrace = origin("trace");
     e.consign = origin("wuliu");
-    e.wholesaleTrade = origin("wholesale");
+    e.wholesaleTrade = std::string(scheme) + "://wholesale." + simulatorWholesaleDomain(cookieDomain) +
+                       (port ? ":" + std::to_string(port) : std::string());
     e.cookieDomain = std::string(cookieDomain);
     return e;
 }

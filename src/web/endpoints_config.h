@@ -39,7 +39,11 @@ EndpointsResult loadEndpointsFile(const std::string& path, Endpoints base = {});
 EndpointsResult endpointsFromCommandLine(const std::vector<std::string>& args);
 
 // Every role on one simulator: "<scheme>://<label>.<domain>[:<port>]" with the labels seller, trade,
-// buyertrade, trace, wuliu, wholesale; port 0 leaves it out.
+// buyertrade, trace, wuliu; port 0 leaves it out. The wholesale site is on a cookie domain of its
+// own, as 1688 is beside Taobao: "<scheme>://wholesale.<simulatorWholesaleDomain>[:<port>]".
 Endpoints simulatorEndpoints(std::string_view scheme, std::string_view cookieDomain, std::uint16_t port);
+// The simulator's wholesale cookie domain: "1688" added to the first label ("sim.localhost" gives
+// "sim1688.localhost"), so that its cookies and the marketplace's never cover each other's hosts.
+std::string simulatorWholesaleDomain(std::string_view cookieDomain);
 
 } // namespace dropship

@@ -85,7 +85,7 @@ class PurchaseDetailsQuery : public test::PurchaseSimTest {
         return out;
     }
     std::string traceHost(const std::string& target) const { return "trace.sim.localhost" + target; }
-    std::string wholesaleHost(const std::string& target) const { return "wholesale.sim.localhost" + target; }
+    std::string wholesaleHost(const std::string& target) const { return wholesaleHostName() + target; }
 };
 
 TEST_F(PurchaseDetailsQuery, AsksForEveryRowThatLacksACellOfItsSource) {

@@ -230,7 +230,7 @@ TEST_F(PurchaseFetch, UntickedBoxAsksTheWholesaleSiteNothing) {
     fetch(tabInputs("2016-01-28", "2016-01-28", false));
     EXPECT_TRUE(requestsTo(sim::kWholesaleListPath).empty());
     for (const sim::Request& request : server.requests())
-        EXPECT_NE(request.host, "wholesale.sim.localhost") << request.target;
+        EXPECT_NE(request.host, wholesaleHostName()) << request.target;
 }
 
 TEST_F(PurchaseFetch, TickedBoxReadsThePageCountThenEveryPage) {
@@ -248,7 +248,7 @@ TEST_F(PurchaseFetch, TickedBoxReadsThePageCountThenEveryPage) {
                                                  listTarget(2, "2016-01-28", "2016-01-30"),
                                                  listTarget(3, "2016-01-28", "2016-01-30")}));
     ASSERT_FALSE(pages.empty());
-    EXPECT_EQ(pages[0].host, "wholesale.sim.localhost");
+    EXPECT_EQ(pages[0].host, "wholesale.sim1688.localhost");
     EXPECT_EQ(pacer.waits(), (std::vector<long long>{3000, 500, 500, 500}));
     ASSERT_EQ(purchases.rowCount(), 15);
     std::vector<std::string> expected(PurchaseColumn::Count);
@@ -272,6 +272,27 @@ TEST_F(PurchaseFetch, APageOfFiveOrdersAppendsFiveRowsOfTheSameAccount) {
         EXPECT_EQ(purchaseCell(row, PurchaseColumn::No), std::to_string(row + 1));
     }
     EXPECT_EQ(purchaseCell(0, PurchaseColumn::AccountName), "seller");
+}
+
+// The wholesale site keeps its session on its own cookie domain: without it, its log-in page must
+// not end in the notice of a finished fetch.
+TEST_F(PurchaseFetch, AWholesaleLogInPageIsToldAfterTheTaobaoPurchases) {
+    purchaseState.setBoughtOrders(numberedOrders(2));
+    purchaseState.setWholesaleOrders(wholesaleOrders(5));
+    for (const Cookie& cookie : store.all()) {
+        if (cookie.domain != "." + endpoints.cookieDomain) {
+            ASSERT_TRUE(store.remove(cookie.name, cookie.domain, cookie.path, CookieStore::Source::Http));
+        }
+    }
+    fetch(tabInputs("2016-01-28", "2016-01-28", true));
+    EXPECT_EQ(requestsTo(sim::kWholesaleListPath).size(), 1u);
+    EXPECT_EQ(purchases.rowCount(), 2);
+    EXPECT_EQ(
+        notices.informations(),
+        std::vector<std::string>{
+            "淘宝订单提取完毕，但1688要求重新登录，没有提取到阿里订单。请先在登录页登录，再提取订单。"});
+    EXPECT_EQ(noticesBeforeStartEnabled, std::vector<std::size_t>{1});
+    EXPECT_EQ(outcome, JobOutcome::LoginExpired);
 }
 
 struct ListCase {

@@ -43,6 +43,12 @@ class PurchaseSimTest : public SalesSimTest {
         return found;
     }
 
+    // The wholesale site's host name, on its own cookie domain.
+    std::string wholesaleHostName() const {
+        const std::string origin = endpoints.wholesaleTrade.substr(std::string_view("http://").size());
+        return origin.substr(0, origin.find(':'));
+    }
+
     sim::PurchaseSimState purchaseState; // outlives the server, whose routes use it
 };
 

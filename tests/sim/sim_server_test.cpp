@@ -5,6 +5,7 @@
 #include "web/cookie_store.h"
 #include "web/http_client_curl.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -99,16 +100,24 @@ TEST_F(SimServerTest, LoginFlowSetsCookiesAndOpensProtectedRoutes) {
     EXPECT_NE(workbench.find(utf8ToGbk("卖家中心")), std::string::npos);
     EXPECT_NE(workbench.find("<span id=\"account\">" + utf8ToGbk("张三") + "</span>"), std::string::npos);
 
-    const auto cookies = store.all();
-    ASSERT_EQ(cookies.size(), 3u);
-    EXPECT_EQ(cookies[0].name, "cookie2");
-    EXPECT_TRUE(cookies[0].httpOnly);
-    EXPECT_EQ(cookies[0].domain, ".sim.localhost");
-    EXPECT_EQ(cookies[1].name, "_nk_");
-    EXPECT_EQ(cookies[1].value, "%5Cu5F20%5Cu4E09");
-    EXPECT_FALSE(cookies[1].httpOnly);
-    EXPECT_EQ(cookies[1].domain, ".sim.localhost");
-    EXPECT_EQ(cookies[2].name, "tracknick");
+    // The marketplace's cookies in the order they were set; the wholesale session beside them.
+    std::vector<Cookie> marketplace;
+    std::vector<Cookie> wholesale;
+    for (const Cookie& cookie : store.all())
+        (cookie.domain == ".sim.localhost" ? marketplace : wholesale).push_back(cookie);
+    ASSERT_EQ(marketplace.size(), 3u);
+    EXPECT_EQ(marketplace[0].name, "cookie2");
+    EXPECT_TRUE(marketplace[0].httpOnly);
+    EXPECT_EQ(marketplace[1].name, "_nk_");
+    EXPECT_EQ(marketplace[1].value, "%5Cu5F20%5Cu4E09");
+    EXPECT_FALSE(marketplace[1].httpOnly);
+    EXPECT_EQ(marketplace[2].name, "tracknick");
+    // The single sign-on: the same session on the wholesale site's own domain.
+    ASSERT_EQ(wholesale.size(), 1u);
+    EXPECT_EQ(wholesale[0].name, "cookie2");
+    EXPECT_EQ(wholesale[0].domain, ".sim1688.localhost");
+    EXPECT_EQ(wholesale[0].value, marketplace[0].value);
+    EXPECT_TRUE(wholesale[0].httpOnly);
 
     EXPECT_EQ(client.httpRequest(trade + "/trade/private.htm"), "private");
     const auto recorded = server.requests();
@@ -195,10 +204,38 @@ TEST_F(SimServerTest, EndpointsNameEveryRoleOnThisServer) {
     EXPECT_EQ(e.buyerTrade, "http://buyertrade.sim.localhost" + port);
     EXPECT_EQ(e.logisticsTrace, "http://trace.sim.localhost" + port);
     EXPECT_EQ(e.consign, "http://wuliu.sim.localhost" + port);
-    EXPECT_EQ(e.wholesaleTrade, "http://wholesale.sim.localhost" + port);
+    EXPECT_EQ(e.wholesaleTrade, "http://wholesale.sim1688.localhost" + port); // a cookie domain of its own
     EXPECT_EQ(e.cookieDomain, "sim.localhost");
     for (const std::string& origin : {e.sellerWorkbench, e.buyerTrade, e.logisticsTrace, e.wholesaleTrade})
         EXPECT_EQ(client.httpRequest(origin + "/zero-bytes").size(), 9u) << origin;
+}
+
+TEST_F(SimServerTest, TheWholesaleSiteSharesTheSessionOnlyThroughTheSignOnHop) {
+    server.route("GET", "/order/private.htm", [](const Request&) { return htmlPage("private"); });
+    const std::string wholesale = server.endpoints().wholesaleTrade;
+    // A session on the marketplace's domain alone does not reach the wholesale host.
+    const std::string token = server.createSession("a");
+    ASSERT_TRUE(store.set({"cookie2", token, ".sim.localhost", "/", false, true}, CookieStore::Source::Http));
+    EXPECT_NE(client.httpRequest(wholesale + "/order/private.htm"), "private");
+
+    client.httpRequest(server.origin("seller") + "/login", HttpMethod::Post, "user=a&password=b");
+    EXPECT_EQ(client.httpRequest(wholesale + "/order/private.htm"), "private");
+    const auto requests = server.requests();
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[requests.size() - 3].host, "wholesale.sim1688.localhost");
+    EXPECT_EQ(requests[requests.size() - 3].path, "/sso");
+    EXPECT_EQ(requests[requests.size() - 2].host, "seller.sim.localhost"); // back where the log-in leads
+    EXPECT_EQ(requests[requests.size() - 2].path, "/seller_admin.htm");
+
+    // The hop goes back to the simulator's marketplace hosts only.
+    for (const std::string& back :
+         std::vector<std::string>{"http://evil.localhost/", "http://seller.sim.localhost.evil.localhost:1/",
+                                  "https://seller.sim.localhost:" + std::to_string(server.port()) + "/x"}) {
+        const std::string answer =
+            exchangeRaw(server.port(), "GET /sso?token=t&back=" + back +
+                                           " HTTP/1.1\r\nHost: wholesale.sim1688.localhost\r\n\r\n");
+        EXPECT_NE(answer.find("Location: /seller_admin.htm\r\n"), std::string::npos) << back;
+    }
 }
 
 TEST(SimServerDomain, OtherCookieDomain) {
@@ -207,8 +244,12 @@ TEST(SimServerDomain, OtherCookieDomain) {
     CookieStore store;
     CurlHttpClient client(store);
     client.httpRequest(server.origin("seller") + "/login", HttpMethod::Post, "user=x&password=y");
-    ASSERT_EQ(store.all().size(), 3u);
-    EXPECT_EQ(store.all()[1].domain, ".shop.localhost");
+    std::vector<std::string> domains;
+    for (const Cookie& cookie : store.all())
+        domains.push_back(cookie.domain);
+    std::sort(domains.begin(), domains.end());
+    EXPECT_EQ(domains, (std::vector<std::string>{".shop.localhost", ".shop.localhost", ".shop.localhost",
+                                                 ".shop1688.localhost"}));
     EXPECT_EQ(server.endpoints().cookieDomain, "shop.localhost");
 }
 

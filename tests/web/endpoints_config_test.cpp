@@ -124,7 +124,7 @@ TEST_F(EndpointsFileTest, CommandLineReadsTheFileAndTheSimulatorWins) {
     EXPECT_EQ(both.endpoints.buyerTrade, "http://buyertrade.sim.localhost:8080");
     EXPECT_EQ(both.endpoints.logisticsTrace, "http://trace.sim.localhost:8080");
     EXPECT_EQ(both.endpoints.consign, "http://wuliu.sim.localhost:8080");
-    EXPECT_EQ(both.endpoints.wholesaleTrade, "http://wholesale.sim.localhost:8080");
+    EXPECT_EQ(both.endpoints.wholesaleTrade, "http://wholesale.sim1688.localhost:8080");
     EXPECT_EQ(both.endpoints.cookieDomain, "sim.localhost");
 }
 
