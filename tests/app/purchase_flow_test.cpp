@@ -5,6 +5,7 @@
 
 #include "app/window_notices.h"
 #include "app_test_support.h"
+#include "browser/settings_store.h"
 #include "model/order_columns.h"
 #include "sim/routes/purchase_routes.h"
 #include "sim/sim_server.h"
@@ -12,9 +13,12 @@
 #include "web/http_client.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
+#include <QWebEngineView>
 
 namespace dropship::test {
 
@@ -99,6 +103,64 @@ class PurchaseFlowTest : public QObject {
         QCOMPARE(cell(window, 5, PurchaseColumn::Recipient), QStringLiteral("孙*")); // the new-step page
         QTRY_COMPARE(view->model()->index(0, PurchaseColumn::Carrier).data().toString(),
                      QStringLiteral("圆通速递"));
+    }
+
+    // As a new user: the demo simulator with every route set, the log-in typed into the login
+    // tab's browser (whose cookies reach the jobs' store, the wholesale session included), then
+    // the purchase tab's two buttons.
+    void newUserLogsInOnTheLoginPageAndFillsThePurchaseTab() {
+        sim::SimServer demo;
+        sim::installRegisteredRouteSets(demo);
+        QVERIFY(demo.start());
+        QTemporaryDir folder; // a first start: no saved lists
+        QVERIFY(folder.isValid());
+        AppConfig config = windowConfig(folder);
+        config.endpoints = demo.endpoints();
+        config.openWebPages = true;
+        config.browserSettings = [&folder] {
+            return std::make_unique<SettingsStore>(folder.filePath(QStringLiteral("user.ini")),
+                                                   folder.filePath(QStringLiteral("machine.ini")));
+        };
+        Application app(std::move(config));
+        app.registerMarketplaceJobs();
+        MainWindow window(app);
+        window.show();
+
+        QWebEngineView* browser = window.loginBrowser();
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("登录"), 10000);
+        browser->page()->runJavaScript(
+            QStringLiteral("document.getElementById('TPL_username').value = '新用户';"
+                           "document.getElementById('TPL_password').value = 'pw';"
+                           "document.getElementById('login-form').submit();"));
+        const auto hasSession = [&app](const std::string& domain) {
+            for (const Cookie& cookie : app.cookies().all())
+                if (cookie.name == "cookie2" && cookie.domain == domain)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(hasSession(".sim.localhost"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(hasSession(".sim1688.localhost"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("卖家中心"), 10000);
+
+        child<QCheckBox>(window, QStringLiteral("选择框1"))->setChecked(true);
+        child<QPushButton>(window, QStringLiteral("按钮_取订单"))->click();
+        answerInformation("提取单号完毕！");
+        QCOMPARE(window.purchases().rowCount(), 7);
+        QCOMPARE(cell(window, 0, PurchaseColumn::AccountName), QStringLiteral("新用户"));
+        child<QPushButton>(window, QStringLiteral("按钮_查询详情"))->click();
+        answerInformation("查询完毕！");
+        QCOMPARE(cell(window, 1, PurchaseColumn::Recipient), QStringLiteral("王*"));
+        QCOMPARE(cell(window, 4, PurchaseColumn::WaybillNumber), QStringLiteral("3101234567890"));
+        QCOMPARE(cell(window, 5, PurchaseColumn::Carrier), QStringLiteral("顺丰速运"));
+
+        // What the user sees, for a look by eye.
+        const QString outDir = qEnvironmentVariable("DROPSHIP_SCREENSHOT_DIR");
+        if (!outDir.isEmpty()) {
+            child<QTabWidget>(window, QStringLiteral("选择夹1"))->setCurrentIndex(1);
+            window.resize(1280, 800);
+            QCoreApplication::processEvents();
+            QVERIFY(window.grab().save(QDir(outDir).filePath(QStringLiteral("purchase_demo.png"))));
+        }
     }
 };
 
