@@ -12,6 +12,7 @@
 
 #include <array>
 #include <chrono>
+#include <limits>
 
 namespace dropship {
 namespace {
@@ -29,6 +30,16 @@ const std::string& orderPattern() {
 }
 
 } // namespace
+
+int wholesalePageCount(std::string_view gbkPage) {
+    PatternMatcher matcher;
+    matcher.run(pageCountPattern(), gbkPage, false, true, false);
+    const double count = textToNumber(matcher.groupText(1, 1));
+    // A page could name any number, and a double beyond the int range does not convert; one below
+    // the largest int also lets the page loop count past its last page without overflowing.
+    constexpr int kMostPages = std::numeric_limits<int>::max() - 1;
+    return count >= static_cast<double>(kMostPages) ? kMostPages : static_cast<int>(count);
+}
 
 std::string wholesaleListUrl(std::string_view wholesaleOrigin, int page, std::string_view beginText,
                              std::string_view endText) {
@@ -55,9 +66,8 @@ WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& htt
     const Bytes first = request(1);
     if (job.stopRequested())
         return WholesaleFetchEnd::Stopped;
-    matcher.run(pageCountPattern(), answerText(first), false, true, false);
-    const int pageCount = static_cast<int>(textToNumber(matcher.groupText(1, 1)));
-    if (matcher.matchCount() == 0 && isLoginPage(answerText(first)))
+    const int pageCount = wholesalePageCount(answerText(first));
+    if (pageCount == 0 && isLoginPage(answerText(first)))
         return WholesaleFetchEnd::LoginAsked;
     // Page 1 is asked for again: the count came from a request of its own.
     for (int page = 1; page <= pageCount; ++page) {

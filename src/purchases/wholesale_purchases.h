@@ -16,6 +16,11 @@ class JobContext;
 std::string wholesaleListUrl(std::string_view wholesaleOrigin, int page, std::string_view beginText,
                              std::string_view endText);
 
+// The page count of a list page: group 1 of the first pager match read as a number, 0 without
+// one. A larger count than an int can hold is cut to one below the largest int: the stop button
+// ends such a run, as it ends any other.
+int wholesalePageCount(std::string_view gbkPage);
+
 enum class WholesaleFetchEnd {
     Finished,
     LoginAsked, // page 1 was the site's log-in page: nothing was fetched

@@ -337,6 +337,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {"1111222233334444", "9999888877776666"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct CountCase {
+    const char* pageUtf8;
+    int expected;
+};
+
+class WholesalePageCount : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(WholesalePageCount, ReadsTheFirstPagerText) {
+    EXPECT_EQ(wholesalePageCount(utf8ToGbk(GetParam().pageUtf8)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WholesalePageCount,
+                         ::testing::Values(CountCase{"共<em data-name=\"value\">3</em>页", 3},
+                                           CountCase{"<em \"value\">0012</em>页<em \"value\">5</em>页", 12},
+                                           CountCase{"<em \"value\"></em>页", 0}, CountCase{"3页", 0},
+                                           CountCase{"<em \"value\">99999999999999999999</em>页",
+                                                     2147483646}));
+
 TEST_F(PurchaseFetch, AStopDuringTheWholesalePagesEndsTheJobSilently) {
     purchaseState.setBoughtPageAnswer(1, std::string());
     purchaseState.setWholesaleOrders(wholesaleOrders(15), 5);
