@@ -5,6 +5,7 @@
 #include "model/list_file.h"
 #include "text/gbk.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
@@ -66,6 +67,15 @@ inline QMessageBox* openBox(const QString& name) {
         if (widget->objectName() == name && widget->isVisible())
             return qobject_cast<QMessageBox*>(widget);
     return nullptr;
+}
+
+// Presses OK on the open box of that name after checking its text.
+inline void answerBox(const QString& name, const char* expectedUtf8, int timeoutMs = 10000) {
+    QTRY_VERIFY_WITH_TIMEOUT(openBox(name), timeoutMs);
+    QMessageBox* box = openBox(name);
+    QCOMPARE(box->text(), QString::fromUtf8(expectedUtf8));
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!openBox(name));
 }
 
 inline QString fromGbk(const std::string& text) {

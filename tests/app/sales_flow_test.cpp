@@ -23,15 +23,6 @@ class SalesFlowTest : public QObject {
     sim::SimServer m_server;
     sim::SalesSimState m_state;
 
-    // Presses OK on the open box of that name after checking its text.
-    static void answerBox(const QString& name, const char* expectedUtf8) {
-        QTRY_VERIFY_WITH_TIMEOUT(openBox(name), 10000);
-        QMessageBox* box = openBox(name);
-        QCOMPARE(box->text(), QString::fromUtf8(expectedUtf8));
-        box->button(QMessageBox::Ok)->click();
-        QTRY_VERIFY(!openBox(name));
-    }
-
   private slots:
     void initTestCase() {
         QVERIFY(m_folder.isValid());

@@ -4,15 +4,13 @@
 // the window tests) whose confirm button submits to the simulator as the page's script does.
 
 #include "../sales/sales_sim_fixture.h"
+#include "fake_consign_site.h"
 #include "fake_page_driver.h"
 #include "shipping/consign_attempts.h"
 #include "shipping/consign_shipping.h"
 #include "sim/routes/consign_routes.h"
 
 namespace dropship::test {
-
-// The consign pages of the simulator as documents of the fake browser, in the same layouts.
-FakeBrowser::Site fakeConsignSite(sim::ConsignSimState& state, HttpClient& http, std::string origin);
 
 // The sales fixture's simulator, client, lists, notices and pacer, with the consign page beside
 // the sales routes.
