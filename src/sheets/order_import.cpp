@@ -87,16 +87,24 @@ int importOrderSheet(const Sheet& sheet, OrderList& sales) {
 }
 
 void runOrderImport(CommandViews& views, OrderList& sales, const std::filesystem::path& workingFolder) {
-    if (const auto chosen = views.chooseOrderFile(workingFolder))
+    std::filesystem::path file;
+    std::string name; // UTF-8, for the message
+    if (auto chosen = views.chooseOrderFile(workingFolder)) {
+        // The box shows the name in GBK, which cannot hold every character of a file name: the
+        // chosen file itself is read, not the name read back from the box.
         views.setImportFileText(utf8ToGbk(chosen->string()));
-    const std::string name = gbkToUtf8(views.importFileText());
-    std::filesystem::path file(name);
-    if (!name.empty() && file.is_relative())
-        file = workingFolder / file;
+        name = chosen->string();
+        file = std::move(*chosen);
+    } else {
+        name = gbkToUtf8(views.importFileText());
+        file = name;
+        if (!name.empty() && file.is_relative())
+            file = workingFolder / file;
+    }
 
     ReadLimits limits;
     limits.maxColumns = kImportColumnLimit;
-    const SheetRead read = readSheetFile(name.empty() ? std::filesystem::path() : file, limits);
+    const SheetRead read = readSheetFile(file, limits);
     if (!read.ok()) {
         views.showWarning(utf8ToGbk("无法导入订单文件“" + name + "”：" + read.error));
         return;

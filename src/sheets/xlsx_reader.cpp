@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <minizip/unzip.h>
 #include <optional>
@@ -203,18 +204,26 @@ class XlsxReader {
         const pugi::xml_node root = child(workbook, "workbook");
         const std::string_view date1904 = attribute(child(root, "workbookPr"), "date1904");
         m_date1904 = date1904 == "1" || date1904 == "true";
-        const std::string_view sheetId = attribute(child(child(root, "sheets"), "sheet"), "id");
-
-        std::optional<std::string> sheetPart;
+        std::map<std::string_view, std::pair<std::string_view, std::string>> sheetRelations; // id: type, part
         for (pugi::xml_node relation : child(relations, "Relationships").children()) {
             const std::string_view type = attribute(relation, "Type");
             const std::string target = partName(attribute(relation, "Target"));
-            if (!sheetId.empty() && attribute(relation, "Id") == sheetId)
-                sheetPart = target;
-            else if (type.ends_with("/sharedStrings"))
+            if (type.ends_with("/sharedStrings"))
                 m_sharedStringsPart = target;
             else if (type.ends_with("/styles"))
                 m_stylesPart = target;
+            else
+                sheetRelations[attribute(relation, "Id")] = {type, target};
+        }
+        // The first sheet that is a worksheet: chart and dialog sheets hold no cells.
+        std::optional<std::string> sheetPart;
+        for (pugi::xml_node sheet : child(root, "sheets").children()) {
+            const auto found = sheetRelations.find(attribute(sheet, "id"));
+            if (found == sheetRelations.end() || found->second.first.ends_with("/chartsheet") ||
+                found->second.first.ends_with("/dialogsheet") || found->second.first.ends_with("/macrosheet"))
+                continue;
+            sheetPart = found->second.second;
+            break;
         }
         return sheetPart;
     }

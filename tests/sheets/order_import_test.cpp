@@ -177,6 +177,17 @@ TEST_F(OrderImportCommandTest, CancelledDialogImportsTheFileInTheBox) {
     EXPECT_EQ(gbkToUtf8(m_views.importBox), "box.csv");
 }
 
+TEST_F(OrderImportCommandTest, ChosenFileWhoseNameGbkCannotHoldIsStillRead) {
+    const std::filesystem::path file = m_folder / "订单😀.csv";
+    writeCsvFixture(file, {{text("订单编号")}, {text("5")}}, CsvEncoding::Gbk);
+    m_views.fileAnswers.push_back(file);
+    runOrderImport(m_views, m_sales, m_folder.path());
+    ASSERT_EQ(m_sales.rowCount(), 1);
+    EXPECT_EQ(m_sales.cell(0, SalesColumn::OrderNumber), "5");
+    EXPECT_EQ(gbkToUtf8(m_views.importBox), (m_folder / "订单?.csv").string()); // what the box can show
+    EXPECT_TRUE(m_views.warnings.empty());
+}
+
 TEST_F(OrderImportCommandTest, UnreadableFilesAreReportedAndAppendNothing) {
     writeBytes(m_folder / "notes.docx", "hello");
     writeBytes(m_folder / "broken.xlsx", "PK\x03\x04 nothing");

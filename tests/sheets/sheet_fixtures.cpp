@@ -378,7 +378,8 @@ void writeRawXlsx(const std::filesystem::path& file, const std::string& sheetDat
         R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)";
     parts["xl/workbook.xml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + main +
                                "\" xmlns:r=\"" + rel + "\">" + workbookPr +
-                               "<sheets><sheet name=\"first\" sheetId=\"7\" r:id=\"rId9\"/>"
+                               "<sheets><sheet name=\"chart\" sheetId=\"3\" r:id=\"rId5\"/>"
+                               "<sheet name=\"first\" sheetId=\"7\" r:id=\"rId9\"/>"
                                "<sheet name=\"second\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
     std::string relations = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
                             "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -386,12 +387,15 @@ void writeRawXlsx(const std::filesystem::path& file, const std::string& sheetDat
                             rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>" +
                             "<Relationship Id=\"rId9\" Type=\"" + rel +
                             "/worksheet\" Target=\"/xl/worksheets/other.xml\"/>";
+    relations +=
+        "<Relationship Id=\"rId5\" Type=\"" + rel + "/chartsheet\" Target=\"chartsheets/sheet1.xml\"/>";
     if (!sharedStringItems.empty())
         relations += "<Relationship Id=\"rId3\" Type=\"" + rel + "/sharedStrings\" Target=\"strings.xml\"/>";
     if (!stylesXml.empty())
         relations += "<Relationship Id=\"rId4\" Type=\"" + rel + "/styles\" Target=\"styles.xml\"/>";
     parts["xl/_rels/workbook.xml.rels"] = relations + "</Relationships>";
-    // The sheet listed first is the second part: the order of the parts does not decide.
+    // A chart sheet comes first, then the first worksheet, which is the second worksheet part:
+    // neither the order of the parts nor their names decide.
     parts["xl/worksheets/sheet1.xml"] = "<?xml version=\"1.0\"?><worksheet xmlns=\"" + main +
                                         "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>wrong "
                                         "sheet</t></is></c></row></sheetData></worksheet>";
