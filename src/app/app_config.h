@@ -21,6 +21,8 @@ struct AppConfig {
     bool openWebPages = true;      // false: the browsers get no session and load nothing
     // Where the browser settings live. Empty: the user's real settings.
     std::function<std::unique_ptr<SettingsStore>()> browserSettings;
+    // Where the list views keep their column widths. Empty: the user's settings folder.
+    std::filesystem::path viewSettingsFile;
     // Runs instead of the browser start-up when set (tests that watch the start-up's order).
     std::function<void()> browserStartOverride;
     // Tells the user that a list file could not be written. Empty: a warning box.

@@ -5,6 +5,7 @@
 #include "app/window_notices.h"
 #include "guicall/gui_poster.h"
 #include "listmodel/order_table_model.h"
+#include "model/list_backup.h"
 #include "model/list_file.h"
 #include "model/order_columns.h"
 #include "text/date_time_text.h"
@@ -19,9 +20,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
+#include <QSettings>
 #include <QTabWidget>
 #include <QUrl>
 #include <QWebEngineView>
+#include <chrono>
 
 namespace dropship {
 
@@ -40,12 +43,14 @@ MainWindow::MainWindow(Application& app, QWidget* parent)
     : QWidget(parent), m_app(app), m_purchases(app.purchases()), m_sales(app.sales()),
       m_poster(std::make_shared<GuiPoster>(this)), m_notices(std::make_shared<WindowNotices>(m_poster)) {
     buildControls();
+    setUpListViews();
     m_jobs = std::make_unique<JobController>(m_poster, m_notices, app.pacer(), m_purchases, m_sales,
                                              app.activity());
     for (int kind = 0; kind < kJobKindCount; ++kind)
         m_jobs->setRoutine(static_cast<JobKind>(kind), app.jobRoutine(static_cast<JobKind>(kind)));
     wireJobs();
     wireCommands();
+    wireListSafety();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveListsOnce);
     // The desktop session is ending: save now, in case the session does not let us reach quit. Not
     // the final save: the user may cancel the logout and go on working.
@@ -143,6 +148,7 @@ void MainWindow::startUp() {
     loadList(*m_sales, config().workingFolder / kSalesListFile);
     m_purchaseModel->flushChanges();
     m_salesModel->flushChanges();
+    m_savedChanges = {m_purchases->changeCount(), m_sales->changeCount()};
     fillDateBoxes();
     for (std::size_t letter = 0; letter < m_columnLetters.size(); ++letter)
         m_columnLetters[letter] = std::string(1, static_cast<char>('a' + letter));
@@ -167,21 +173,38 @@ void MainWindow::saveListsOnce() {
     saveLists();
 }
 
-void MainWindow::saveLists() {
+void MainWindow::saveLists(bool onlyChanged) {
     QStringList failures;
+    const auto now = std::chrono::system_clock::now();
+    const std::filesystem::path backups = config().workingFolder / kBackupFolder;
+    std::size_t slot = 0;
     for (const auto& [list, name] :
          {std::pair{m_purchases.get(), kPurchaseListFile}, std::pair{m_sales.get(), kSalesListFile}}) {
+        std::uint64_t& saved = m_savedChanges[slot++];
+        // Read before the save: a change made while it writes is saved the next time.
+        const std::uint64_t changes = list->changeCount();
+        if (onlyChanged && changes == saved)
+            continue;
         const std::filesystem::path file = config().workingFolder / name;
-        const SaveResult result = saveList(*list, file);
-        if (!result.ok)
+        const BackedUpSave result = saveListWithBackup(*list, file, backups, now);
+        if (!result.backupError.empty()) // the save goes on; the user learns it from the terminal
+            qWarning("dropship-desk: no backup of %s: %s",
+                     qUtf8Printable(QString::fromStdString(file.string())),
+                     qUtf8Printable(QString::fromStdString(result.backupError)));
+        if (result.save.ok)
+            saved = changes;
+        else
             failures << QStringLiteral("订单没有保存到 %1：%2")
-                            .arg(QString::fromStdString(file.string()), QString::fromStdString(result.error));
+                            .arg(QString::fromStdString(file.string()),
+                                 QString::fromStdString(result.save.error));
     }
     for (const QString& failure : failures) {
         // Also on the standard error stream: at a session's end nobody may be left to read a box.
         qWarning("%s", qUtf8Printable(failure));
         if (config().reportSaveFailure)
             config().reportSaveFailure(failure);
+        else if (onlyChanged) // a job's end: the user goes on working
+            showWarning(utf8ToGbk(failure.toStdString()));
         else
             QMessageBox::warning(nullptr, QStringLiteral("保存失败"), failure);
     }

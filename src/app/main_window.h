@@ -6,10 +6,12 @@
 #include "app/application.h"
 #include "jobs/command_views.h"
 #include "jobs/job_context.h"
+#include "model/list_undo.h"
 #include "model/order_list.h"
 
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,6 +21,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
+class QSettings;
+class QStatusBar;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -80,6 +85,11 @@ class MainWindow : public QWidget, public CommandViews {
     // Saves when a signal asks the process to end, then quits the application.
     void watchTermination(TerminationWatcher& watcher);
 
+    // The list commands that delete or overwrite are kept here for undo (Edit menu, Ctrl+Z).
+    const ListUndo& listUndo() const { return m_undo; }
+    QAction* undoAction() const { return m_ui.undo; }
+    void undoListCommand();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -119,6 +129,11 @@ class MainWindow : public QWidget, public CommandViews {
         QPushButton* importOrders = nullptr;
         QMenu* salesMenu = nullptr;
         QMenu* purchaseMenu = nullptr;
+        QMenuBar* menuBar = nullptr;
+        QAction* undo = nullptr;
+        QStatusBar* statusBar = nullptr;
+        QLabel* purchaseRows = nullptr;
+        QLabel* salesRows = nullptr;
     };
 
     // main_window_layout.cpp
@@ -131,18 +146,26 @@ class MainWindow : public QWidget, public CommandViews {
     void wireJobs();
     void startUp();
     void fillDateBoxes();
-    void saveLists();
+    // Both lists; with onlyChanged, a list without a change since its last save or load is left.
+    void saveLists(bool onlyChanged = false);
+    // main_window_lists.cpp
+    void setUpListViews();
+    void buildEditMenuAndStatusBar();
+    void wireListSafety();
+    void updateUndoAction();
+    void showRowCounts();
+    void showUndoneRow(const ListUndo::Undone& undone);
     // main_window_commands.cpp
     void wireCommands();
     void findNextPurchase();
     void showSelectedPurchase();
     void popUpMenu(QTableView* view, QMenu* menu, const QPoint& position);
     RowId currentRowId(QTableView* view, const OrderTableModel& model) const;
-    void setCurrentCells(QTableView* view, OrderTableModel& model, OrderList& list,
-                         std::initializer_list<std::pair<int, std::string>> cells);
+    void setCurrentCells(QTableView* view, OrderTableModel& model, OrderList& list, const char* label,
+                         std::vector<std::pair<int, std::string>> cells);
     void copyCurrentCell(QTableView* view, OrderTableModel& model, OrderList& list, int column);
-    void deleteCurrentRow(QTableView* view, OrderTableModel& model, OrderList& list);
-    void deleteAllRows(OrderTableModel& model, OrderList& list);
+    void deleteCurrentRow(QTableView* view, OrderTableModel& model, OrderList& list, const char* label);
+    void deleteAllRows(OrderTableModel& model, OrderList& list, const char* label);
     void clearScanColumn();
 
     Application& m_app;
@@ -158,6 +181,9 @@ class MainWindow : public QWidget, public CommandViews {
     std::array<std::string, 26> m_columnLetters;
     int m_findPosition = 0;
     bool m_listsSaved = false;
+    ListUndo m_undo;
+    std::unique_ptr<QSettings> m_viewSettings;
+    std::array<std::uint64_t, 2> m_savedChanges{}; // purchase, sales: changeCount() at the last save
 };
 
 } // namespace dropship

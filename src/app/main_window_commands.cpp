@@ -2,6 +2,7 @@
 // mark, delete and copy commands. All run on the window's thread. They address rows by the row
 // ids of the view, so a job appending or writing at the same time cannot make them hit another row.
 
+#include "app/list_view_setup.h"
 #include "app/main_window.h"
 #include "listmodel/order_table_model.h"
 #include "model/list_commands.h"
@@ -27,11 +28,6 @@ QString fromGbk(const std::string& gbkText) {
     return QString::fromStdString(gbkToUtf8(gbkText));
 }
 
-int selectedViewRow(const QTableView* view) {
-    const QModelIndexList rows = view->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
-}
-
 } // namespace
 
 void MainWindow::wireCommands() {
@@ -45,8 +41,9 @@ void MainWindow::wireCommands() {
     connect(m_ui.salesView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { popUpMenu(m_ui.salesView, m_ui.salesMenu, position); });
     connect(m_ui.purchaseClear, &QPushButton::clicked, this,
-            [this] { deleteAllRows(*m_purchaseModel, *m_purchases); });
-    connect(m_ui.salesClear, &QPushButton::clicked, this, [this] { deleteAllRows(*m_salesModel, *m_sales); });
+            [this] { deleteAllRows(*m_purchaseModel, *m_purchases, "全部清空"); });
+    connect(m_ui.salesClear, &QPushButton::clicked, this,
+            [this] { deleteAllRows(*m_salesModel, *m_sales, "清空全部订单"); });
     connect(m_ui.clearScanned, &QPushButton::clicked, this, &MainWindow::clearScanColumn);
     connect(m_ui.exportExcel, &QPushButton::clicked, this, [this] {
         if (const auto& command = m_app.exportCommand())
@@ -65,14 +62,16 @@ void MainWindow::wireCommands() {
     QTableView* purchases = m_ui.purchaseView;
     onItem(m_ui.salesMenu, u"标记为未发货", [=, this] {
         setCurrentCells(
-            sales, *m_salesModel, *m_sales,
+            sales, *m_salesModel, *m_sales, "标记为未发货",
             {{SalesColumn::Status, ""}, {SalesColumn::WaybillNumber, ""}, {SalesColumn::Carrier, ""}});
     });
     onItem(m_ui.salesMenu, u"标记为已发货", [=, this] {
-        setCurrentCells(sales, *m_salesModel, *m_sales, {{SalesColumn::Status, utf8ToGbk("已发货")}});
+        setCurrentCells(sales, *m_salesModel, *m_sales, "标记为已发货",
+                        {{SalesColumn::Status, utf8ToGbk("已发货")}});
     });
-    onItem(m_ui.salesMenu, u"删除全部", [this] { deleteAllRows(*m_salesModel, *m_sales); });
-    onItem(m_ui.salesMenu, u"删除此条", [=, this] { deleteCurrentRow(sales, *m_salesModel, *m_sales); });
+    onItem(m_ui.salesMenu, u"删除全部", [this] { deleteAllRows(*m_salesModel, *m_sales, "删除全部"); });
+    onItem(m_ui.salesMenu, u"删除此条",
+           [=, this] { deleteCurrentRow(sales, *m_salesModel, *m_sales, "删除此条"); });
     onItem(m_ui.salesMenu, u"手动发货", [=, this] {
         if (const auto& command = m_app.manualShipping())
             command(*this, currentRowId(sales, *m_salesModel));
@@ -83,15 +82,17 @@ void MainWindow::wireCommands() {
         copyCurrentCell(purchases, *m_purchaseModel, *m_purchases, PurchaseColumn::WaybillNumber);
     });
     onItem(m_ui.purchaseMenu, u"去除\"已操作\"", [=, this] {
-        setCurrentCells(purchases, *m_purchaseModel, *m_purchases, {{PurchaseColumn::Status, ""}});
+        setCurrentCells(purchases, *m_purchaseModel, *m_purchases, "去除\"已操作\"",
+                        {{PurchaseColumn::Status, ""}});
     });
     onItem(m_ui.purchaseMenu, u"标记\"已操作\"", [=, this] {
-        setCurrentCells(purchases, *m_purchaseModel, *m_purchases,
+        setCurrentCells(purchases, *m_purchaseModel, *m_purchases, "标记\"已操作\"",
                         {{PurchaseColumn::Status, utf8ToGbk("已操作")}});
     });
-    onItem(m_ui.purchaseMenu, u"删除全部订单", [this] { deleteAllRows(*m_purchaseModel, *m_purchases); });
+    onItem(m_ui.purchaseMenu, u"删除全部订单",
+           [this] { deleteAllRows(*m_purchaseModel, *m_purchases, "删除全部订单"); });
     onItem(m_ui.purchaseMenu, u"删除本条订单",
-           [=, this] { deleteCurrentRow(purchases, *m_purchaseModel, *m_purchases); });
+           [=, this] { deleteCurrentRow(purchases, *m_purchaseModel, *m_purchases, "删除本条订单"); });
     onItem(m_ui.purchaseMenu, u"复制订单号码", [=, this] {
         copyCurrentCell(purchases, *m_purchaseModel, *m_purchases, PurchaseColumn::OrderNumber);
     });
@@ -106,7 +107,7 @@ int MainWindow::currentSalesRow() const {
 }
 
 RowId MainWindow::currentRowId(QTableView* view, const OrderTableModel& model) const {
-    return model.rowIdAt(selectedViewRow(view));
+    return model.rowIdAt(selectedSourceRow(view));
 }
 
 void MainWindow::findNextPurchase() {
@@ -118,11 +119,11 @@ void MainWindow::findNextPurchase() {
 
     // The search ran on the list itself; bring the view up to date before selecting in it.
     m_purchaseModel->flushChanges();
-    const int viewRow = m_purchaseModel->viewRowOf(m_purchases->rowId(found));
     QTableView* view = m_ui.purchaseView;
+    const int viewRow = viewRowOf(view, m_purchaseModel->viewRowOf(m_purchases->rowId(found)));
     if (viewRow >= 0) {
         view->selectRow(viewRow);
-        view->scrollTo(m_purchaseModel->index(viewRow, 0));
+        view->scrollTo(view->model()->index(viewRow, 0));
     } else {
         view->clearSelection();
     }
@@ -143,14 +144,14 @@ void MainWindow::popUpMenu(QTableView* view, QMenu* menu, const QPoint& position
     menu->popup(view->viewport()->mapToGlobal(position));
 }
 
-void MainWindow::setCurrentCells(QTableView* view, OrderTableModel& model, OrderList& list,
-                                 std::initializer_list<std::pair<int, std::string>> cells) {
+void MainWindow::setCurrentCells(QTableView* view, OrderTableModel& model, OrderList& list, const char* label,
+                                 std::vector<std::pair<int, std::string>> cells) {
     const RowId row = currentRowId(view, model);
     if (row == 0)
         return;
-    for (const auto& [column, text] : cells)
-        list.setCell(row, column, text);
+    m_undo.setCells(list, row, cells, label);
     model.flushChanges();
+    updateUndoAction();
 }
 
 void MainWindow::copyCurrentCell(QTableView* view, OrderTableModel& model, OrderList& list, int column) {
@@ -158,25 +159,27 @@ void MainWindow::copyCurrentCell(QTableView* view, OrderTableModel& model, Order
     QGuiApplication::clipboard()->setText(row == 0 ? QString() : fromGbk(list.cell(row, column)));
 }
 
-void MainWindow::deleteCurrentRow(QTableView* view, OrderTableModel& model, OrderList& list) {
-    // Only the window deletes rows, so the index looked up here is still the row's index below.
-    const int index = list.rowIndex(currentRowId(view, model));
-    if (index < 0)
+// The deleting and clearing commands keep what they take, for undo.
+void MainWindow::deleteCurrentRow(QTableView* view, OrderTableModel& model, OrderList& list,
+                                  const char* label) {
+    const RowId row = currentRowId(view, model);
+    if (row == 0)
         return;
-    list.removeRow(index);
+    m_undo.deleteRow(list, row, label);
     model.flushChanges();
+    updateUndoAction();
 }
 
-void MainWindow::deleteAllRows(OrderTableModel& model, OrderList& list) {
-    list.clear();
+void MainWindow::deleteAllRows(OrderTableModel& model, OrderList& list, const char* label) {
+    m_undo.deleteAll(list, label);
     model.flushChanges();
+    updateUndoAction();
 }
 
 void MainWindow::clearScanColumn() {
-    const int rows = m_sales->rowCount();
-    for (int row = 0; row < rows; ++row)
-        m_sales->setCell(row, SalesColumn::Scanned, std::string());
+    m_undo.setColumn(*m_sales, SalesColumn::Scanned, std::string(), "清空扫描列");
     m_salesModel->flushChanges();
+    updateUndoAction();
 }
 
 } // namespace dropship

@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <iterator>
 
 namespace dropship {
 
@@ -60,6 +61,11 @@ RowId OrderTableModel::rowIdAt(int viewRow) const {
                                                                     : 0;
 }
 
+std::string OrderTableModel::cellBytes(int row, int column) const {
+    const RowId id = rowIdAt(row);
+    return id == 0 ? std::string() : m_list->cell(id, column);
+}
+
 int OrderTableModel::viewRowOf(RowId id) const {
     auto found = m_idsAscending ? std::lower_bound(m_ids.begin(), m_ids.end(), id)
                                 : std::find(m_ids.begin(), m_ids.end(), id);
@@ -91,6 +97,48 @@ void OrderTableModel::removeRow(const ListChange& change) {
     beginRemoveRows({}, at, at);
     m_ids.erase(m_ids.begin() + at);
     endRemoveRows();
+}
+
+void OrderTableModel::insertRestored(const std::vector<RowId>& ids) {
+    if (ids.empty())
+        return;
+    if (!m_idsAscending) { // no place to tell: show them at the end
+        const int at = static_cast<int>(m_ids.size());
+        beginInsertRows({}, at, at + static_cast<int>(ids.size()) - 1);
+        m_ids.insert(m_ids.end(), ids.begin(), ids.end());
+        endInsertRows();
+        return;
+    }
+    // Runs of rows that go back between the same two shown rows: a few runs (single rows put
+    // back) become insertions, many runs one reset.
+    std::vector<std::pair<std::size_t, std::size_t>> runs; // (position in m_ids, first of ids)
+    for (std::size_t n = 0; n < ids.size(); ++n) {
+        const auto at =
+            static_cast<std::size_t>(std::lower_bound(m_ids.begin(), m_ids.end(), ids[n]) - m_ids.begin());
+        if (runs.empty() || runs.back().first != at)
+            runs.emplace_back(at, n);
+    }
+    constexpr std::size_t kMostInsertions = 16;
+    if (runs.size() > kMostInsertions) {
+        beginResetModel();
+        std::vector<RowId> merged;
+        merged.reserve(m_ids.size() + ids.size());
+        std::merge(m_ids.begin(), m_ids.end(), ids.begin(), ids.end(), std::back_inserter(merged));
+        m_ids.swap(merged);
+        endResetModel();
+        return;
+    }
+    std::size_t shift = 0; // rows inserted before the current run
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+        const std::size_t first = runs[run].second;
+        const std::size_t end = run + 1 < runs.size() ? runs[run + 1].second : ids.size();
+        const int at = static_cast<int>(runs[run].first + shift);
+        beginInsertRows({}, at, at + static_cast<int>(end - first) - 1);
+        m_ids.insert(m_ids.begin() + at, ids.begin() + static_cast<std::ptrdiff_t>(first),
+                     ids.begin() + static_cast<std::ptrdiff_t>(end));
+        endInsertRows();
+        shift += end - first;
+    }
 }
 
 void OrderTableModel::reset() {
@@ -143,6 +191,11 @@ void OrderTableModel::flushChanges() {
                 changedRows.push_back(change.row);
             firstColumn = std::min(firstColumn, change.column);
             lastColumn = std::max(lastColumn, change.column);
+            break;
+        case ListChange::Kind::Restored:
+            insertPendingAppend();
+            if (change.restored)
+                insertRestored(*change.restored);
             break;
         case ListChange::Kind::Cleared:
             appendCount = 0;

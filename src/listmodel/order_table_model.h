@@ -28,7 +28,9 @@ class OrderTableModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     RowId rowIdAt(int viewRow) const; // 0 when there is no such row
-    int viewRowOf(RowId id) const;    // -1 when the row is not (or no longer) shown
+    // The cell's bytes (GBK) as the list holds them; empty when there is no such row.
+    std::string cellBytes(int row, int column) const;
+    int viewRowOf(RowId id) const; // -1 when the row is not (or no longer) shown
     // Applies the queued changes now (they are otherwise applied on the next event-loop turn).
     void flushChanges();
 
@@ -36,11 +38,14 @@ class OrderTableModel : public QAbstractTableModel {
     void enqueue(const ListChange& change); // any thread, with the list locked
     void insertAppended(RowId first, int count);
     void removeRow(const ListChange& change);
+    void insertRestored(const std::vector<RowId>& ids);
     void reset();
 
     std::shared_ptr<OrderList> m_list;
     QStringList m_captions;
-    std::vector<RowId> m_ids; // window's thread; ascending as long as the list hands out rising ids
+    // Window's thread. Ascending: the list hands out rising ids and puts rows back where their id
+    // sorts; m_idsAscending only guards the searches should that ever change.
+    std::vector<RowId> m_ids;
     bool m_idsAscending = true;
 
     std::mutex m_pendingMutex;

@@ -1,19 +1,20 @@
 #include "model/order_list.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace dropship {
 
 struct OrderList::Impl {
-    struct Row {
-        RowId id;
-        PackedRow cells;
-    };
+    using Row = StoredRow;
 
     mutable std::mutex mutex;
-    std::vector<Row> rows; // ids increase with the index: rows are only appended at the end
+    // Ids increase with the index: rows are appended at the end, and put back (undo) where their
+    // id sorts.
+    std::vector<Row> rows;
     RowId nextId = 1;
+    std::uint64_t changes = 0;
     Observer observer;
     std::vector<std::pair<int, Observer>> watchers;
     int nextWatcher = 1;
@@ -28,7 +29,8 @@ struct OrderList::Impl {
         return static_cast<int>(found - rows.begin());
     }
 
-    void notify(const ListChange& change) const {
+    void notify(const ListChange& change) {
+        ++changes;
         if (observer)
             observer(change);
         for (const auto& [handle, watcher] : watchers)
@@ -143,6 +145,104 @@ void OrderList::clear() {
     std::lock_guard lock(m_impl->mutex);
     m_impl->rows.clear();
     m_impl->notify({ListChange::Kind::Cleared});
+}
+
+TakenRows OrderList::takeRow(RowId row) {
+    std::lock_guard lock(m_impl->mutex);
+    TakenRows taken;
+    const int index = m_impl->indexOf(row);
+    if (index < 0)
+        return taken;
+    const auto position = m_impl->rows.begin() + index;
+    taken.m_rows.push_back(std::move(*position));
+    m_impl->rows.erase(position);
+    m_impl->notify({ListChange::Kind::Removed, row, index});
+    return taken;
+}
+
+TakenRows OrderList::takeAll() {
+    std::lock_guard lock(m_impl->mutex);
+    TakenRows taken;
+    taken.m_rows.swap(m_impl->rows); // the rows move out whole: no cell is copied
+    m_impl->notify({ListChange::Kind::Cleared});
+    return taken;
+}
+
+void OrderList::restoreRows(TakenRows taken) {
+    std::vector<StoredRow>& back = taken.m_rows;
+    std::lock_guard lock(m_impl->mutex);
+    std::vector<StoredRow>& rows = m_impl->rows;
+    auto ids = std::make_shared<std::vector<RowId>>();
+    ids->reserve(back.size());
+    const auto byId = [](const StoredRow& row, RowId id) { return row.id < id; };
+    if (back.size() == 1) {
+        // One row: a search and one insertion instead of a merge.
+        const auto at = std::lower_bound(rows.begin(), rows.end(), back.front().id, byId);
+        if (at != rows.end() && at->id == back.front().id)
+            return;
+        ids->push_back(back.front().id);
+        rows.insert(at, std::move(back.front()));
+    } else {
+        std::vector<StoredRow> merged;
+        merged.reserve(rows.size() + back.size());
+        auto present = rows.begin();
+        for (StoredRow& row : back) {
+            while (present != rows.end() && present->id < row.id)
+                merged.push_back(std::move(*present++));
+            if (present != rows.end() && present->id == row.id)
+                continue;
+            ids->push_back(row.id);
+            merged.push_back(std::move(row));
+        }
+        std::move(present, rows.end(), std::back_inserter(merged));
+        rows.swap(merged);
+    }
+    if (ids->empty())
+        return;
+    ListChange change{ListChange::Kind::Restored};
+    change.count = static_cast<int>(ids->size());
+    change.restored = std::move(ids);
+    m_impl->notify(change);
+}
+
+std::optional<std::string> OrderList::exchangeCell(RowId row, int column, std::string text) {
+    std::lock_guard lock(m_impl->mutex);
+    const int index = m_impl->indexOf(row);
+    if (index < 0)
+        return std::nullopt;
+    std::string before(m_impl->rows[static_cast<std::size_t>(index)].cells.cell(column));
+    m_impl->write(index, column, text);
+    return before;
+}
+
+bool OrderList::replaceCell(RowId row, int column, std::string_view expected, std::string text) {
+    std::lock_guard lock(m_impl->mutex);
+    const int index = m_impl->indexOf(row);
+    if (index < 0 || column < 0 || column >= m_columnCount ||
+        m_impl->rows[static_cast<std::size_t>(index)].cells.cell(column) != expected)
+        return false;
+    m_impl->write(index, column, text);
+    return true;
+}
+
+std::vector<CellBefore> OrderList::setColumn(int column, std::string_view text) {
+    std::lock_guard lock(m_impl->mutex);
+    std::vector<CellBefore> before;
+    if (column < 0 || column >= m_columnCount)
+        return before;
+    for (std::size_t index = 0; index < m_impl->rows.size(); ++index) {
+        const StoredRow& row = m_impl->rows[index];
+        if (row.cells.cell(column) == text)
+            continue;
+        before.push_back({row.id, std::string(row.cells.cell(column))});
+        m_impl->write(static_cast<int>(index), column, text);
+    }
+    return before;
+}
+
+std::uint64_t OrderList::changeCount() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->changes;
 }
 
 RowId OrderList::rowId(int row) const {

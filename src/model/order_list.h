@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,7 +25,7 @@ using RowId = std::uint64_t; // 0 never names a row
 
 // What happened to a list, reported to its observer in the order the changes were made.
 struct ListChange {
-    enum class Kind { Appended, Removed, CellChanged, Cleared };
+    enum class Kind { Appended, Removed, CellChanged, Cleared, Restored };
     Kind kind;
     RowId row = 0;   // Appended: the first new row (ids of one append are consecutive);
                      // Removed / CellChanged: the row
@@ -32,6 +33,32 @@ struct ListChange {
                      // CellChanged: the row's index
     int count = 0;   // Appended: number of rows
     int column = -1; // CellChanged: the column
+    // Restored: the ids of the rows put back, ascending; each stands where its id sorts.
+    std::shared_ptr<const std::vector<RowId>> restored{};
+};
+
+// A row as the list keeps it.
+struct StoredRow {
+    RowId id;
+    PackedRow cells;
+};
+
+// Rows taken out of a list by a deletion, kept whole so that they can be put back (undo).
+class TakenRows {
+  public:
+    bool empty() const { return m_rows.empty(); }
+    std::size_t size() const { return m_rows.size(); }
+    RowId firstId() const { return m_rows.empty() ? 0 : m_rows.front().id; }
+
+  private:
+    friend class OrderList;
+    std::vector<StoredRow> m_rows; // ascending ids
+};
+
+// A cell's text before a command changed it.
+struct CellBefore {
+    RowId row;
+    std::string text;
 };
 
 // Rows gathered for one appendRows() call, each packed as it is added, so that a loader does not
@@ -77,6 +104,24 @@ class OrderList {
     void setCell(int row, int column, std::string text);
     void removeRow(int row);
     void clear();
+
+    // Deletions that keep what they delete: the row (nothing when it is gone already), or every
+    // row, reported as Removed and Cleared like removeRow() and clear().
+    TakenRows takeRow(RowId row);
+    TakenRows takeAll();
+    // Puts taken rows back. Ids rise with the index, so each row goes back between the rows
+    // that were around it, after the rows deleted before it were put back or not, and before
+    // every row appended since. A row that is in the list already is not put back twice.
+    void restoreRows(TakenRows rows);
+    // Sets the cell and gives back its previous text; nothing when the row is gone.
+    std::optional<std::string> exchangeCell(RowId row, int column, std::string text);
+    // Sets the cell only while it still holds expected; whether it did.
+    bool replaceCell(RowId row, int column, std::string_view expected, std::string text);
+    // Sets the column of every row to text in one step; the cells that held another text, with it.
+    std::vector<CellBefore> setColumn(int column, std::string_view text);
+    // Rises with every change of the list's rows or cells: a save can tell whether it has
+    // anything new to write.
+    std::uint64_t changeCount() const;
 
     RowId rowId(int row) const;   // 0 when the row does not exist
     int rowIndex(RowId id) const; // -1 when the row was deleted

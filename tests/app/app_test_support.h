@@ -22,6 +22,7 @@ inline AppConfig windowConfig(const QTemporaryDir& folder, QStringList* saveFail
     config.pacingScale = 0.001;
     config.openWebPages = false;
     config.httpTimeoutScale = 0.05;
+    config.viewSettingsFile = folder.filePath(QStringLiteral("views.ini")).toStdString();
     config.reportSaveFailure = [saveFailures](const QString& message) {
         if (saveFailures)
             *saveFailures << message;

@@ -213,11 +213,11 @@ class MainWindowTest : public QObject {
         QTest::newRow("sales") << QStringLiteral("超级列表框_卖订单")
                                << QStringLiteral("NO|下单时间|订单号|商品标题|收件人|手机号|收货地址|"
                                                  "快递单号|快递公司|状态|发货成功否|已扫|留言")
-                               << QStringLiteral("40,90,100,120,80,90,180,100,80,100,120,50,50");
+                               << QStringLiteral("90,100,120,80,90,180,100,80,100,120,50,50");
         QTest::newRow("purchases") << QStringLiteral("超级列表框_买订单")
                                    << QStringLiteral("NO|下单时间|淘宝阿里单|订单号|商品标题|收件人|手机号|"
                                                      "收货地址|快递单号|快递公司|状态|||账户名")
-                                   << QStringLiteral("40,80,80,130,125,80,100,150,100,80,50,50,50,50");
+                                   << QStringLiteral("80,80,130,125,80,100,150,100,80,50,50,50,50");
     }
     void listColumns() {
         QFETCH(QString, list);
@@ -229,10 +229,13 @@ class MainWindowTest : public QObject {
         QStringList shownWidths;
         for (int column = 0; column < view->model()->columnCount(); ++column) {
             shownCaptions << view->model()->headerData(column, Qt::Horizontal).toString();
-            shownWidths << QString::number(view->columnWidth(column));
+            if (column > 0)
+                shownWidths << QString::number(view->columnWidth(column));
         }
         QCOMPARE(shownCaptions.join(u'|'), captions);
         QCOMPARE(shownWidths.join(u','), widths);
+        // NO starts wider than 40, wide enough for six digits (checked with the list views).
+        QVERIFY(view->columnWidth(0) >= 40);
     }
 
     void startWithoutListFiles() {

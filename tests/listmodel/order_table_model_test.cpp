@@ -117,6 +117,49 @@ class OrderTableModelTest : public QObject {
             QCOMPARE(shown(row, 1), QString::fromStdString(m_list->cell(row, 1)));
     }
 
+    // Rows put back (undo) appear where their ids sort: a few places as insertions, many at once
+    // as one reset; the view's rows then match the list's.
+    void rowsPutBackAppearInTheirPlaces_data() {
+        QTest::addColumn<QList<int>>("kept");
+        QTest::addColumn<int>("insertions"); // 0: one reset
+        QTest::newRow("around one row") << QList<int>{4} << 2;
+        QTest::newRow("between first and last") << QList<int>{0, 9} << 2;
+        QTest::newRow("between every other row")
+            << QList<int>{1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35} << 0;
+    }
+    void rowsPutBackAppearInTheirPlaces() {
+        QFETCH(QList<int>, kept);
+        QFETCH(int, insertions);
+        for (int n = 0; n < 40; ++n)
+            m_list->appendRows({{std::to_string(n), "A" + std::to_string(n), ""}});
+        attach();
+        // Rows deleted one by one, then the rest at once, while a job appends.
+        std::vector<TakenRows> single;
+        for (int index : kept)
+            single.push_back(m_list->takeRow(m_list->rowId(index - static_cast<int>(single.size()))));
+        TakenRows rest = m_list->takeAll();
+        m_list->appendRows({{"40", "A40", ""}});
+        flush();
+        QCOMPARE(m_model->rowCount(), 1);
+
+        QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+        for (TakenRows& row : single)
+            m_list->restoreRows(std::move(row));
+        flush();
+        QCOMPARE(inserted.count(), kept.size());
+        inserted.clear();
+        m_list->restoreRows(std::move(rest));
+        flush();
+        QCOMPARE(inserted.count(), insertions);
+        QCOMPARE(reset.count(), insertions == 0 ? 1 : 0);
+        QCOMPARE(m_model->rowCount(), 41);
+        for (int row = 0; row < 41; ++row) {
+            QCOMPARE(m_model->rowIdAt(row), m_list->rowId(row));
+            QCOMPARE(shown(row, 0), QString::number(row));
+        }
+    }
+
     void detachesFromTheListWhenDestroyed() {
         attach();
         cleanup();

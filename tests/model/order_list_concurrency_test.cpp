@@ -1,7 +1,10 @@
+#include "model/list_undo.h"
 #include "model/order_list.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -36,6 +39,13 @@ class IdMirror {
         case ListChange::Kind::Cleared:
             ids.clear();
             break;
+        case ListChange::Kind::Restored: {
+            std::vector<RowId> merged;
+            std::merge(ids.begin(), ids.end(), change.restored->begin(), change.restored->end(),
+                       std::back_inserter(merged));
+            ids.swap(merged);
+            break;
+        }
         }
     }
 
@@ -107,6 +117,58 @@ TEST(OrderListConcurrency, JobsAndUserShareTheListSafely) {
         const std::vector<std::string> cells = list.rowCells(row);
         EXPECT_EQ(cells[1], cells[0] + "/") << "row " << row;
         EXPECT_EQ(cells[2], cells[0] + "!") << "row " << row;
+    }
+}
+
+// The user deletes rows and empties the list, and takes some of it back, while jobs append and
+// write: once everything is taken back, every row a job made is there once, in the order of its
+// making. (A write into a row while it was deleted is dropped, so cells are not compared here.)
+TEST(OrderListConcurrency, UndoWhileJobsAppendLosesAndDoublesNothing) {
+    constexpr int kJobs = 3;
+    constexpr int kRowsPerJob = 2000;
+    OrderList list(3);
+    IdMirror mirror;
+    list.setObserver([&mirror](const ListChange& change) { mirror.apply(change); });
+
+    std::atomic<int> jobsRunning{kJobs};
+    std::vector<std::thread> jobs;
+    for (int job = 0; job < kJobs; ++job) {
+        jobs.emplace_back([&list, &jobsRunning, job] {
+            for (int n = 0; n < kRowsPerJob; ++n) {
+                const std::string tag = std::to_string(job) + "-" + std::to_string(n);
+                const RowId id = list.appendRow().id;
+                list.setCell(id, 0, tag);
+                std::this_thread::yield();
+                list.setCell(id, 1, tag + "/");
+            }
+            jobsRunning--;
+        });
+    }
+    ListUndo undo(1'000'000);
+    std::minstd_rand random(11);
+    while (jobsRunning > 0) {
+        const unsigned pick = random() % 100;
+        if (pick < 2)
+            undo.deleteAll(list, "all");
+        else if (pick < 60)
+            undo.deleteRow(list, list.rowId(list.rowCount() / 3), "row");
+        else
+            undo.undo();
+        std::this_thread::yield();
+    }
+    for (std::thread& job : jobs)
+        job.join();
+    while (undo.undo()) {
+    }
+
+    EXPECT_EQ(mirror.faults, 0);
+    ASSERT_EQ(list.rowCount(), kJobs * kRowsPerJob);
+    ASSERT_EQ(mirror.ids.size(), static_cast<std::size_t>(list.rowCount()));
+    for (int row = 0; row < list.rowCount(); ++row) {
+        EXPECT_EQ(mirror.ids[static_cast<std::size_t>(row)], list.rowId(row));
+        if (row > 0) {
+            EXPECT_LT(list.rowId(row - 1), list.rowId(row));
+        }
     }
 }
 

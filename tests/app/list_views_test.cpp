@@ -1,0 +1,377 @@
+// Lists you cannot lose and can read: undo of every deleting and clearing command (also of a
+// 100,000-row list, byte for byte, while a job appends), the Delete key, rotating backups and the
+// saves at a job's end, row counts, tooltips of cut cells, remembered widths, and sorting that
+// changes only what the view shows.
+
+#include "app/cut_cell_tooltip.h"
+#include "app/job_controller.h"
+#include "app_test_support.h"
+#include "listmodel/order_table_model.h"
+#include "model/list_backup.h"
+#include "model/order_columns.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolTip>
+
+namespace dropship {
+
+using namespace test;
+
+namespace {
+
+std::vector<std::string> salesRow(int n) {
+    return {std::to_string(n),
+            "2024-06-" + std::to_string(10 + n % 20) + " 10:00:00",
+            std::to_string(3'100'000'000'000'000 + n * 7919 % 100'000),
+            utf8ToGbk("夏季新款雪纺连衣裙") + std::to_string(n),
+            utf8ToGbk(n % 2 ? "张三" : "李四"),
+            "138" + std::to_string(10'000'000 + n),
+            utf8ToGbk("浙江省杭州市西湖区文三路") + std::to_string(n) + utf8ToGbk("号"),
+            n % 3 ? "YT" + std::to_string(900'000 + n) : "",
+            n % 3 ? utf8ToGbk("圆通速递") : "",
+            n % 5 ? "" : utf8ToGbk("已发货"),
+            "",
+            n % 4 ? utf8ToGbk("已扫描") : "",
+            ""};
+}
+
+std::vector<std::vector<std::string>> salesRows(int first, int count) {
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(static_cast<std::size_t>(count));
+    for (int n = first; n < first + count; ++n)
+        rows.push_back(salesRow(n));
+    return rows;
+}
+
+std::vector<std::vector<std::string>> purchaseRows(int count) {
+    std::vector<std::vector<std::string>> rows;
+    for (int n = 1; n <= count; ++n)
+        rows.push_back({std::to_string(n), "2024-05-01", utf8ToGbk("淘宝"), "P" + std::to_string(n),
+                        utf8ToGbk("标题"), "", "", "", "SF" + std::to_string(n), utf8ToGbk("顺丰"),
+                        n % 2 ? utf8ToGbk("已操作") : ""});
+    return rows;
+}
+
+QByteArray savedBytes(const OrderList& list, const QTemporaryDir& folder, const char* name) {
+    const std::filesystem::path file = listPath(folder, name);
+    if (!saveList(list, file).ok)
+        return {};
+    return fileBytes(file);
+}
+
+} // namespace
+
+class ListViewsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+
+    std::unique_ptr<MainWindow> makeWindow() { return std::make_unique<TestWindow>(windowConfig(*m_folder)); }
+    QTableView* view(MainWindow& window, bool purchases) {
+        return child<QTableView>(window, purchases ? QStringLiteral("超级列表框_买订单")
+                                                   : QStringLiteral("超级列表框_卖订单"));
+    }
+    void run(MainWindow& window, const QString& command) {
+        if (auto* button = child<QPushButton>(window, command)) {
+            button->click();
+            return;
+        }
+        for (QMenu* menu : window.findChildren<QMenu*>())
+            if (auto* action = menu->findChild<QAction*>(command)) {
+                action->trigger();
+                return;
+            }
+        QFAIL(qPrintable(QStringLiteral("no command ") + command));
+    }
+    static bool showsWindow(MainWindow& window) {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+  private slots:
+    void init() {
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_folder->isValid());
+    }
+
+    // ---- undo ----
+
+    void undoOfDeleteAllOver100000RowsRestoresEveryRowByteForByte() {
+        auto window = makeWindow();
+        window->sales().appendRows(salesRows(1, 100'000));
+        QCoreApplication::processEvents();
+        const QByteArray before = savedBytes(window->sales(), *m_folder, "before.txt");
+        QVERIFY(before.size() > 10'000'000);
+
+        run(*window, QStringLiteral("删除全部"));
+        QCOMPARE(window->sales().rowCount(), 0);
+        QCOMPARE(view(*window, false)->model()->rowCount(), 0);
+        QVERIFY(window->undoAction()->isEnabled());
+        QCOMPARE(window->undoAction()->text(), QStringLiteral("撤销“删除全部”"));
+
+        // A job goes on appending meanwhile: its rows stay, after the rows brought back.
+        window->sales().appendRows(salesRows(100'001, 3));
+        QVERIFY(showsWindow(*window));
+        QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(window->sales().rowCount(), 100'003);
+        QCOMPARE(view(*window, false)->model()->rowCount(), 100'003);
+        QVERIFY(!window->undoAction()->isEnabled());
+
+        OrderList expected(SalesColumn::Count);
+        expected.appendRows(salesRows(1, 100'003));
+        QCOMPARE(savedBytes(window->sales(), *m_folder, "after.txt"),
+                 savedBytes(expected, *m_folder, "expected.txt"));
+        QVERIFY(savedBytes(window->sales(), *m_folder, "after.txt").startsWith(before));
+    }
+
+    void everyDeletingCommandCanBeUndone_data() {
+        QTest::addColumn<bool>("purchases");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("删除此条") << false << QStringLiteral("删除此条") << 2;
+        QTest::newRow("删除全部") << false << QStringLiteral("删除全部") << -1;
+        QTest::newRow("清空全部订单") << false << QStringLiteral("按钮2清空订单") << -1;
+        QTest::newRow("清空扫描列") << false << QStringLiteral("按钮1") << -1;
+        QTest::newRow("标记为未发货") << false << QStringLiteral("标记为未发货") << 1;
+        QTest::newRow("标记为已发货") << false << QStringLiteral("标记为已发货") << 0;
+        QTest::newRow("删除本条订单") << true << QStringLiteral("删除本条订单") << 4;
+        QTest::newRow("删除全部订单") << true << QStringLiteral("删除全部订单") << -1;
+        QTest::newRow("全部清空") << true << QStringLiteral("按钮_全部清空") << -1;
+        QTest::newRow("去除已操作") << true << QStringLiteral("去除\"已操作\"") << 0;
+        QTest::newRow("标记已操作") << true << QStringLiteral("标记\"已操作\"") << 1;
+    }
+    void everyDeletingCommandCanBeUndone() {
+        QFETCH(bool, purchases);
+        QFETCH(QString, command);
+        QFETCH(int, selected);
+        auto window = makeWindow();
+        window->purchases().appendRows(purchaseRows(8));
+        window->sales().appendRows(salesRows(1, 6));
+        QCoreApplication::processEvents();
+        OrderList& list = purchases ? window->purchases() : window->sales();
+        const auto before = list.snapshot();
+        if (selected >= 0)
+            view(*window, purchases)->selectRow(selected);
+
+        run(*window, command);
+        QVERIFY(list.snapshot() != before);
+        QVERIFY(window->undoAction()->isEnabled());
+        window->undoAction()->trigger();
+        QCOMPARE(list.snapshot(), before);
+        QCOMPARE(view(*window, purchases)->model()->rowCount(), static_cast<int>(before.size()));
+        // The list taken back is shown, with the row it brought back selected.
+        QCOMPARE(child<QTabWidget>(*window, QStringLiteral("选择夹1"))->currentIndex(), purchases ? 1 : 2);
+        if (selected >= 0)
+            QCOMPARE(purchases ? window->currentPurchaseRow() : window->currentSalesRow(), selected);
+        QVERIFY(!window->undoAction()->isEnabled());
+    }
+
+    void undoStepsComeBackNewestFirstAcrossBothLists() {
+        auto window = makeWindow();
+        window->purchases().appendRows(purchaseRows(3));
+        window->sales().appendRows(salesRows(1, 4));
+        QCoreApplication::processEvents();
+        const auto purchasesBefore = window->purchases().snapshot();
+        const auto salesBefore = window->sales().snapshot();
+        view(*window, false)->selectRow(1);
+        run(*window, QStringLiteral("删除此条"));
+        run(*window, QStringLiteral("删除全部订单"));
+        view(*window, false)->selectRow(0);
+        run(*window, QStringLiteral("删除此条"));
+        QCOMPARE(window->listUndo().size(), 3u);
+        window->undoAction()->trigger();
+        QCOMPARE(window->sales().rowCount(), 3);
+        QCOMPARE(window->purchases().rowCount(), 0);
+        window->undoAction()->trigger();
+        QCOMPARE(window->purchases().snapshot(), purchasesBefore);
+        QCOMPARE(window->undoAction()->text(), QStringLiteral("撤销“删除此条”"));
+        window->undoAction()->trigger();
+        QCOMPARE(window->sales().snapshot(), salesBefore);
+    }
+
+    void deleteKeyDeletesTheFocusedListsRow() {
+        auto window = makeWindow();
+        window->purchases().appendRows(purchaseRows(3));
+        window->sales().appendRows(salesRows(1, 4));
+        QCoreApplication::processEvents();
+        QVERIFY(showsWindow(*window));
+        auto* tabs = child<QTabWidget>(*window, QStringLiteral("选择夹1"));
+        tabs->setCurrentIndex(2);
+        QTableView* sales = view(*window, false);
+        sales->selectRow(2);
+        sales->setFocus();
+        QTRY_VERIFY(sales->hasFocus());
+        const std::string third = window->sales().cell(2, SalesColumn::OrderNumber);
+        QTest::keyClick(sales, Qt::Key_Delete);
+        QCOMPARE(window->sales().rowCount(), 3);
+        QCOMPARE(window->purchases().rowCount(), 3);
+        QVERIFY(window->sales().cell(2, SalesColumn::OrderNumber) != third);
+
+        tabs->setCurrentIndex(1);
+        QTableView* purchases = view(*window, true);
+        purchases->selectRow(0);
+        purchases->setFocus();
+        QTRY_VERIFY(purchases->hasFocus());
+        QTest::keyClick(purchases, Qt::Key_Delete);
+        QCOMPARE(window->purchases().rowCount(), 2);
+        QCOMPARE(window->sales().rowCount(), 3);
+        QCOMPARE(window->purchases().cell(0, PurchaseColumn::No), std::string("2"));
+    }
+
+    // ---- saves and backups ----
+
+    void jobEndSavesTheListsAndBackupsRotate() {
+        auto window = makeWindow();
+        std::atomic<int> runs{0};
+        window->setJobRoutine(JobKind::AddressQuery, [&runs](JobContext& job) {
+            const int n = ++runs;
+            const std::vector<std::string> cells = salesRow(n);
+            const std::vector<std::string_view> views(cells.begin(), cells.end());
+            job.sales().appendRow(views);
+        });
+        QSignalSpy ended(&window->jobs(), &JobController::jobEnded);
+        const std::filesystem::path file = listPath(*m_folder, kSalesListFile);
+        std::vector<QByteArray> saved;
+        for (int n = 1; n <= 13; ++n) {
+            QVERIFY(window->jobs().start(JobKind::AddressQuery, true));
+            QTRY_COMPARE(ended.count(), n);
+            // Saved at the job's end, not only at close.
+            QCOMPARE(window->sales().rowCount(), n);
+            saved.push_back(fileBytes(file));
+            QCOMPARE(saved.back(), savedBytes(window->sales(), *m_folder, "expected.txt"));
+        }
+        const auto backups =
+            listBackups(file, std::filesystem::path(m_folder->path().toStdString()) / kBackupFolder);
+        QCOMPARE(backups.size(), std::size_t(10));
+        // The newest backup is the file before the last save, the oldest the one nine saves before.
+        QCOMPARE(fileBytes(backups.back()), saved[11]);
+        QCOMPARE(fileBytes(backups.front()), saved[2]);
+        // The purchase list had no change: it was neither written nor backed up.
+        QVERIFY(!std::filesystem::exists(listPath(*m_folder, kPurchaseListFile)));
+    }
+
+    // ---- readable lists ----
+
+    void statusBarCountsTheRowsOfEachList() {
+        auto window = makeWindow();
+        auto* purchases = child<QLabel>(*window, QStringLiteral("买家订单行数"));
+        auto* sales = child<QLabel>(*window, QStringLiteral("卖家订单行数"));
+        QVERIFY(purchases && sales);
+        QCOMPARE(purchases->text(), QStringLiteral("买家订单 0 行"));
+        window->purchases().appendRows(purchaseRows(12));
+        window->sales().appendRows(salesRows(1, 3));
+        QTRY_COMPARE(purchases->text(), QStringLiteral("买家订单 12 行"));
+        QTRY_COMPARE(sales->text(), QStringLiteral("卖家订单 3 行"));
+        run(*window, QStringLiteral("删除全部订单"));
+        QTRY_COMPARE(purchases->text(), QStringLiteral("买家订单 0 行"));
+        window->undoAction()->trigger();
+        QTRY_COMPARE(purchases->text(), QStringLiteral("买家订单 12 行"));
+    }
+
+    void cutCellShowsItsWholeTextAsTooltip() {
+        auto window = makeWindow();
+        std::vector<std::string> row = salesRow(100'000);
+        row[SalesColumn::No] = "100000";
+        row[SalesColumn::ItemTitle] = utf8ToGbk("<b>夏季新款雪纺连衣裙女装中长款显瘦气质碎花裙子</b>");
+        row[SalesColumn::Scanned] = "";
+        window->sales().appendRows({row});
+        QCoreApplication::processEvents();
+        QVERIFY(showsWindow(*window));
+        child<QTabWidget>(*window, QStringLiteral("选择夹1"))->setCurrentIndex(2);
+        QTableView* sales = view(*window, false);
+        auto tooltipAt = [sales](int column) -> QString {
+            QToolTip::hideText();
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+                return QStringLiteral("(the last tooltip stays)");
+            const QPoint at = sales->visualRect(sales->model()->index(0, column)).center();
+            QHelpEvent event(QEvent::ToolTip, at, sales->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(sales->viewport(), &event);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        // The title is cut at 120 pixels: the tooltip holds it whole, as text, not markup.
+        QCOMPARE(tooltipAt(SalesColumn::ItemTitle),
+                 QStringLiteral("<qt>&lt;b&gt;夏季新款雪纺连衣裙女装中长款显瘦气质碎花裙子&lt;/b&gt;"));
+        // Six digits fit the NO column at its first width; at the old 40 pixels they did not.
+        QCOMPARE(tooltipAt(SalesColumn::No), QString());
+        sales->setColumnWidth(SalesColumn::No, 40);
+        QCOMPARE(tooltipAt(SalesColumn::No), QStringLiteral("<qt>100000"));
+        sales->setColumnWidth(SalesColumn::ItemTitle, 900);
+        QCOMPARE(tooltipAt(SalesColumn::ItemTitle), QString());
+        QToolTip::hideText();
+    }
+
+    void columnWidthsAreRememberedBetweenStarts() {
+        {
+            auto window = makeWindow();
+            view(*window, true)->horizontalHeader()->resizeSection(PurchaseColumn::Address, 333);
+            view(*window, false)->horizontalHeader()->resizeSection(SalesColumn::No, 61);
+        }
+        auto window = makeWindow();
+        QCOMPARE(view(*window, true)->columnWidth(PurchaseColumn::Address), 333);
+        QCOMPARE(view(*window, true)->columnWidth(PurchaseColumn::Mobile), 100);
+        QCOMPARE(view(*window, false)->columnWidth(SalesColumn::No), 61);
+        QCOMPARE(view(*window, false)->columnWidth(SalesColumn::Address), 180);
+    }
+
+    void sortedViewLeavesTheListAndItsFileInTheirOrder() {
+        auto window = makeWindow();
+        // NO 1..12 with 9 before 10 as numbers; recipients out of order.
+        window->sales().appendRows(salesRows(1, 12));
+        QCoreApplication::processEvents();
+        const QByteArray unsorted = savedBytes(window->sales(), *m_folder, "unsorted.txt");
+        QTableView* sales = view(*window, false);
+        QHeaderView* header = sales->horizontalHeader();
+
+        header->setSortIndicator(SalesColumn::No, Qt::DescendingOrder);
+        QCOMPARE(sales->model()->index(0, SalesColumn::No).data().toString(), QStringLiteral("12"));
+        QCOMPARE(sales->model()->index(3, SalesColumn::No).data().toString(), QStringLiteral("9"));
+        QCOMPARE(window->sales().cell(0, SalesColumn::No), std::string("1"));
+
+        // A job's row takes its place in the order shown, the list gets it at the end.
+        window->sales().appendRows({salesRow(13)});
+        QTRY_COMPARE(sales->model()->rowCount(), 13);
+        QCOMPARE(sales->model()->index(0, SalesColumn::No).data().toString(), QStringLiteral("13"));
+        QCOMPARE(window->sales().cell(12, SalesColumn::No), std::string("13"));
+
+        // Commands act on the row the user sees selected.
+        sales->selectRow(1); // NO 12
+        QCOMPARE(window->currentSalesRow(), 11);
+        run(*window, QStringLiteral("删除此条"));
+        QCOMPARE(window->sales().rowCount(), 12);
+        QCOMPARE(window->sales().cell(11, SalesColumn::No), std::string("13"));
+        window->undoAction()->trigger();
+        QCOMPARE(window->currentSalesRow(), 11);
+        QCOMPARE(sales->model()->index(1, SalesColumn::No).data().toString(), QStringLiteral("12"));
+
+        // The saved file keeps the list's order, and so does the close.
+        window->sales().removeRow(12);
+        QCoreApplication::processEvents();
+        QCOMPARE(savedBytes(window->sales(), *m_folder, "sorted.txt"), unsorted);
+        // Clicking the header again, then once more, shows the list's own order again.
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(SalesColumn::No) + 5, 5));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(sales->model()->index(0, SalesColumn::No).data().toString(), QStringLiteral("1"));
+        QCOMPARE(sales->model()->index(8, SalesColumn::No).data().toString(), QStringLiteral("9"));
+        header->setSortIndicator(SalesColumn::Recipient, Qt::AscendingOrder);
+        QCOMPARE(sales->model()->index(0, SalesColumn::Recipient).data().toString(), QStringLiteral("李四"));
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        for (int row = 0; row < 12; ++row)
+            QCOMPARE(sales->model()->index(row, SalesColumn::No).data().toString(), QString::number(row + 1));
+        window->saveListsOnce();
+        QCOMPARE(fileBytes(listPath(*m_folder, kSalesListFile)), unsorted);
+    }
+};
+
+} // namespace dropship
+
+DROPSHIP_WINDOW_TEST_MAIN(dropship::ListViewsTest)
+#include "list_views_test.moc"
