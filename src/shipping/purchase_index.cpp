@@ -73,6 +73,10 @@ void PurchaseIndex::refresh() {
             m_buckets.clear();
             m_keyOf.clear();
             break;
+        case ListChange::Kind::Restored: // rows put back by an undo
+            for (const RowId row : *change.restored)
+                reindex(row);
+            break;
         default: // a kind of change this index does not know: read everything again
             rebuildAll = true;
             break;

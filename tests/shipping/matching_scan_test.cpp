@@ -146,6 +146,26 @@ TEST_P(MatchingScanTest, RowsChangedDuringTheScan) {
     EXPECT_EQ(attempts.back().purchase, appended);
 }
 
+// The user deletes purchases and takes the deletion back (undo) while a batch runs: the index
+// forgets them and then finds them again.
+TEST(PurchaseIndexFollowsUndo, RowsPutBackAreCandidatesAgain) {
+    OrderList sales{SalesColumn::Count};
+    OrderList purchases{PurchaseColumn::Count};
+    const RowId sale = addSale(sales, "1001", "张三", "13800001111");
+    const RowId one = addPurchase(purchases, {"张三", "13800001111", "YT1", "2024-05-02 09:00:00"});
+    const RowId two = addPurchase(purchases, {"张三", "13800001111", "YT2", "2024-05-02 09:00:00"});
+    PurchaseIndex index(purchases);
+    const SalesRecipient recipient = SalesRecipient::read(sales, sale);
+    TakenRows single = purchases.takeRow(one);
+    TakenRows all = purchases.takeAll();
+    index.refresh();
+    EXPECT_TRUE(index.candidates(recipient).empty());
+    purchases.restoreRows(std::move(all));
+    purchases.restoreRows(std::move(single));
+    index.refresh();
+    EXPECT_EQ(index.candidates(recipient), (std::unordered_set<RowId>{one, two}));
+}
+
 INSTANTIATE_TEST_SUITE_P(IndexedAndRowByRow, MatchingScanTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Indexed" : "RowByRow"; });
 
