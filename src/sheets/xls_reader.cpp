@@ -1,93 +1,96 @@
 #include "sheets/xls_reader.h"
 
-#include "sheets/cell_text.h"
+#include "sheets/sheet_wire.h"
 
-#include <freexl.h>
-#include <string>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace dropship {
 
 namespace {
 
-std::string freexlError(int code) {
-    switch (code) {
-    case FREEXL_FILE_NOT_FOUND:
-        return "文件无法打开";
-    case FREEXL_INSUFFICIENT_MEMORY:
-        return "内存不足";
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return "不是Excel工作簿（没有Workbook）";
-    case FREEXL_CFBF_INVALID_SIGNATURE:
-    case FREEXL_CFBF_INVALID_SECTOR_SIZE:
-    case FREEXL_INVALID_CFBF_HEADER:
-    case FREEXL_BIFF_INVALID_BOF:
-        return "不是Excel工作簿";
-    default:
-        return "Excel工作簿已损坏（FreeXL错误 " + std::to_string(code) + "）";
-    }
-}
-
-struct Workbook {
-    const void* handle = nullptr;
-    ~Workbook() {
-        // FreeXL keeps its handle also when opening fails after allocating it.
-        if (handle)
-            freexl_close(handle);
-    }
-};
-
-SheetCell cellOf(const FreeXL_CellValue& value) {
-    switch (value.type) {
-    case FREEXL_CELL_INT:
-        return {std::to_string(value.value.int_value), CellKind::Number};
-    case FREEXL_CELL_DOUBLE:
-        return {numberText(value.value.double_value), CellKind::Number};
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-        return {value.value.text_value ? value.value.text_value : "", CellKind::Text};
-    case FREEXL_CELL_DATE: // "YYYY-MM-DD"
-        return {std::string(value.value.text_value) + " 00:00:00", CellKind::DateTime};
-    case FREEXL_CELL_DATETIME:
-        return {value.value.text_value, CellKind::DateTime};
-    case FREEXL_CELL_TIME:
-        return {value.value.text_value, CellKind::Time};
-    default:
-        return {};
+// Everything the reader wrote on its standard output until it ended, or nothing when it had to be
+// stopped.
+std::optional<std::string> collectOutput(int descriptor, pid_t reader, std::chrono::milliseconds timeLimit) {
+    std::string output;
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    char buffer[1 << 16];
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd wait{descriptor, POLLIN, 0};
+        const int ready = left.count() > 0 ? ::poll(&wait, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            ::kill(reader, SIGKILL);
+            return std::nullopt;
+        }
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return output;
+        output.append(buffer, static_cast<std::size_t>(got));
     }
 }
 
 } // namespace
 
+XlsReaderProcess builtXlsReader() {
+    return XlsReaderProcess{DROPSHIP_XLS_READER};
+}
+
 SheetRead readXls(const std::filesystem::path& file, ReadLimits limits) {
-    SheetRead result;
-    Workbook workbook;
-    int code = freexl_open(file.c_str(), &workbook.handle);
-    if (code != FREEXL_OK) {
-        result.error = freexlError(code);
-        return result;
+    return readXlsWith(builtXlsReader(), file, limits);
+}
+
+SheetRead readXlsWith(const XlsReaderProcess& process, const std::filesystem::path& file, ReadLimits limits) {
+    const std::string program = process.program.string();
+    if (::access(program.c_str(), X_OK) != 0)
+        return {{}, "缺少读取.xls文件的程序 " + program};
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return {{}, std::string("无法启动读取程序：") + std::strerror(errno)};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+    const std::string columns = std::to_string(limits.maxColumns);
+    const std::string path = file.string();
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()),
+                          const_cast<char*>(columns.c_str()), nullptr};
+    pid_t reader = 0;
+    const int spawned = ::posix_spawn(&reader, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    if (spawned != 0) {
+        ::close(pipe[0]);
+        return {{}, std::string("无法启动读取程序：") + std::strerror(spawned)};
     }
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    code = freexl_select_active_worksheet(workbook.handle, 0);
-    if (code == FREEXL_OK)
-        code = freexl_worksheet_dimensions(workbook.handle, &rows, &columns);
-    if (code != FREEXL_OK) {
-        result.error = freexlError(code);
-        return result;
+    const std::optional<std::string> output = collectOutput(pipe[0], reader, process.timeLimit);
+    ::close(pipe[0]);
+    int status = 0;
+    while (::waitpid(reader, &status, 0) < 0 && errno == EINTR) {
     }
-    const unsigned short readColumns = static_cast<unsigned short>(std::min<int>(columns, limits.maxColumns));
-    for (unsigned int row = 0; row < rows; ++row) {
-        for (unsigned short column = 0; column < readColumns; ++column) {
-            FreeXL_CellValue value{};
-            if (freexl_get_cell_value(workbook.handle, row, column, &value) != FREEXL_OK)
-                continue;
-            SheetCell cell = cellOf(value);
-            if (!cell.text.empty())
-                result.sheet.set(static_cast<int>(row), column, std::move(cell));
-        }
-    }
-    result.sheet.trim();
-    return result;
+    const bool ended = output && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::optional<SheetRead> read = ended ? decodeSheetRead(*output) : std::nullopt;
+    if (!read)
+        return {{},
+                "Excel工作簿已损坏（读取程序" +
+                    std::string(!output               ? "超时"
+                                : WIFSIGNALED(status) ? "崩溃"
+                                                      : "出错") +
+                    "）"};
+    return std::move(*read);
 }
 
 } // namespace dropship
