@@ -7,6 +7,7 @@
 #include "browser/browser_features.h"
 #include "browser/browser_session.h"
 #include "browser/browser_startup.h"
+#include "browser/engine_log.h"
 #include "browser/settings_store.h"
 #include "jobs/page_driver.h"
 #include "jobs/scaled_pacer.h"
@@ -22,8 +23,11 @@ namespace dropship {
 void prepareBrowserEngine() {
     const auto settings = SettingsStore::forApplication();
     const BrowserFeatures features(*settings);
+    const bool verbose = browserLogWanted();
+    quietBrowserEngineMessages(verbose);
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            chromiumFlagsForSettings(features, qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+            chromiumFlagsForLogging(chromiumFlagsForSettings(features, qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")),
+                                    verbose));
 }
 
 // The cookie store and the HTTP client live as long as anything uses them: a job thread that has

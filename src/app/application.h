@@ -27,7 +27,8 @@ class Pacer;
 class PageDriver;
 
 // Call before QApplication exists: when the stored GPU rendering value is not 1, Chromium is
-// started with --disable-gpu (added to QTWEBENGINE_CHROMIUM_FLAGS).
+// started with --disable-gpu (added to QTWEBENGINE_CHROMIUM_FLAGS); the engine's messages stay off
+// the terminal unless DROPSHIP_BROWSER_LOG asks for them.
 void prepareBrowserEngine();
 
 class Application {

@@ -104,11 +104,14 @@ void MainWindow::buildControls() {
     layout->setContentsMargins(5, 16, 9, 5);
     layout->addWidget(m_ui.tabs);
 
-    // The shipping browser: a page the program drives, kept too small to be seen, outside the
-    // layout and behind the tabs.
-    m_ui.hiddenBrowser = named(new QWebEngineView(this), QStringLiteral("超文本浏览框2"));
-    m_ui.hiddenBrowser->setGeometry(943, 2, 8, 13);
-    m_ui.hiddenBrowser->lower();
+    // The shipping browser: a page the program drives, outside the layout. Its 8 x 13 pixels sit
+    // in a holder of no size: shown as far as the engine can tell, so its page runs as in any
+    // shown view, but without a single pixel in the window.
+    auto* holder = named(new QWidget(this), QStringLiteral("超文本浏览框2容器"));
+    holder->setGeometry(943, 2, 0, 0);
+    holder->lower();
+    m_ui.hiddenBrowser = named(new QWebEngineView(holder), QStringLiteral("超文本浏览框2"));
+    m_ui.hiddenBrowser->setGeometry(0, 0, 8, 13);
 
     buildMenus();
 }

@@ -175,8 +175,14 @@ class MainWindowTest : public QObject {
         QCOMPARE(tabs->tabText(1), QStringLiteral("1.买家订单"));
         QCOMPARE(tabs->tabText(2), QStringLiteral("2.卖家订单"));
         QVERIFY(tabs->widget(0)->isAncestorOf(window->loginBrowser()));
-        QCOMPARE(window->hiddenBrowser()->geometry(), QRect(943, 2, 8, 13));
-        QVERIFY(!tabs->isAncestorOf(window->hiddenBrowser()));
+        QWebEngineView* hidden = window->hiddenBrowser();
+        QCOMPARE(QRect(hidden->mapTo(window.get(), QPoint(0, 0)), hidden->size()), QRect(943, 2, 8, 13));
+        QVERIFY(!tabs->isAncestorOf(hidden));
+        // Shown for the engine, but in a holder without area: no pixel of it reaches the window.
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(hidden->isVisible());
+        QVERIFY(hidden->visibleRegion().isEmpty());
         // The menus list their items in order.
         QStringList items;
         for (QAction* action : child<QMenu>(*window, QStringLiteral("卖家菜单"))->actions())
