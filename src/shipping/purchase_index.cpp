@@ -43,6 +43,9 @@ PurchaseIndex::~PurchaseIndex() {
 void PurchaseIndex::rebuild() {
     m_buckets.clear();
     m_keyOf.clear();
+    const auto rows = static_cast<std::size_t>(m_purchases.rowCount());
+    m_buckets.reserve(rows);
+    m_keyOf.reserve(rows);
     for (int index = 0; index < m_purchases.rowCount(); ++index) {
         if (const RowId row = m_purchases.rowId(index))
             reindex(row);
