@@ -19,7 +19,7 @@ namespace dropship {
 namespace {
 
 // Everything the reader wrote on its standard output until it ended, or nothing when it had to be
-// stopped.
+// stopped (too slow) or its answer could not be read whole.
 std::optional<std::string> collectOutput(int descriptor, pid_t reader, std::chrono::milliseconds timeLimit) {
     std::string output;
     const auto deadline = std::chrono::steady_clock::now() + timeLimit;
@@ -38,7 +38,11 @@ std::optional<std::string> collectOutput(int descriptor, pid_t reader, std::chro
         const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got < 0) { // a part of the answer would pass for a smaller sheet
+            ::kill(reader, SIGKILL);
+            return std::nullopt;
+        }
+        if (got == 0)
             return output;
         output.append(buffer, static_cast<std::size_t>(got));
     }
