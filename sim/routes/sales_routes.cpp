@@ -171,7 +171,8 @@ void installSalesRoutes(SimServer& server, SalesSimState& state) {
         const std::string callback = request.queryParam("callback");
         const auto answer = state.addressOf(request.queryParam("biz_order_id"));
         if (!answer)
-            return javascript(callback + "({\"success\":false,\"message\":" + gbkJsonString("订单不存在") + "})");
+            return javascript(callback + "({\"success\":false,\"message\":" + gbkJsonString("订单不存在") +
+                              "})");
         if (answer->failing) {
             Response failed = javascript({});
             failed.status = 500;

@@ -11,6 +11,7 @@
 
 namespace dropship {
 
+class Clock;
 class SettingsStore;
 
 struct AppConfig {
@@ -25,6 +26,10 @@ struct AppConfig {
     std::filesystem::path viewSettingsFile;
     // Runs instead of the browser start-up when set (tests that watch the start-up's order).
     std::function<void()> browserStartOverride;
+    // The clock of the schedule. Null: the machine's.
+    Clock* clock = nullptr;
+    // The file the window remembers its choices in. Empty: the user's configuration folder.
+    QString preferencesFile;
     // Tells the user that a list file could not be written. Empty: a warning box.
     std::function<void(const QString& message)> reportSaveFailure;
 };

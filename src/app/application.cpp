@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/preferences.h"
 #include "app/purchase_wiring.h"
 #include "app/sales_wiring.h"
 #include "app/sheet_wiring.h"
@@ -56,6 +57,7 @@ Application::Application(AppConfig config)
       m_sales(std::make_shared<OrderList>(SalesColumn::Count)),
       m_pacer(std::make_shared<ScaledPacer>(m_config.pacingScale)),
       m_activity(std::make_shared<CollectingActivity>()),
+      m_preferences(std::make_unique<Preferences>(m_config.preferencesFile)),
       m_consignAttempts(std::make_shared<ConsignAttemptCount>()) {}
 
 Application::~Application() {

@@ -25,6 +25,7 @@ class CookieStore;
 class HttpClient;
 class Pacer;
 class PageDriver;
+class Preferences;
 
 // Call before QApplication exists: when the stored GPU rendering value is not 1, Chromium is
 // started with --disable-gpu (added to QTWEBENGINE_CHROMIUM_FLAGS); the engine's messages stay off
@@ -46,6 +47,8 @@ class Application {
     const std::shared_ptr<OrderList>& sales() const { return m_sales; }
     const std::shared_ptr<Pacer>& pacer() const { return m_pacer; }
     const std::shared_ptr<CollectingActivity>& activity() const { return m_activity; }
+    // What the window remembers between starts.
+    Preferences& preferences() { return *m_preferences; }
 
     // The browser part of the start-up, once the window has loaded the lists: both browsers get
     // pages of the one session, then the settings, the cookie-domain deletion and the login page.
@@ -88,6 +91,7 @@ class Application {
     std::shared_ptr<OrderList> m_sales;
     std::shared_ptr<Pacer> m_pacer;
     std::shared_ptr<CollectingActivity> m_activity;
+    std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<Browsers> m_browsers;
     std::unique_ptr<BrowserSession> m_browserSession;
     std::shared_ptr<PageDriver> m_pageDriver;

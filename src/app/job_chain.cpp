@@ -16,6 +16,39 @@ const char* chainStepName(JobKind kind) {
     return kStepNames[static_cast<std::size_t>(kind)];
 }
 
+QString chainStepCaption(JobKind kind) {
+    switch (kind) {
+    case JobKind::SalesFetch:
+        return QStringLiteral("提取卖家订单");
+    case JobKind::AddressQuery:
+        return QStringLiteral("查询收货地址");
+    case JobKind::PurchaseFetch:
+        return QStringLiteral("提取买家订单");
+    case JobKind::PurchaseDetails:
+        return QStringLiteral("查询买家订单详情");
+    case JobKind::BatchShipping:
+        break;
+    }
+    return QStringLiteral("批量发货");
+}
+
+QString chainOutcomeText(JobOutcome outcome, JobKind step) {
+    const QString where = chainStepCaption(step);
+    switch (outcome) {
+    case JobOutcome::Done:
+        return QStringLiteral("自动运行完成");
+    case JobOutcome::Stopped:
+        return QStringLiteral("自动运行已停止（%1）").arg(where);
+    case JobOutcome::LoginExpired:
+        return QStringLiteral("自动运行已中止：登录已失效，请在登录页重新登录（%1）").arg(where);
+    case JobOutcome::Captcha:
+        return QStringLiteral("自动运行已中止：网站要求验证码，请在登录页处理后再试（%1）").arg(where);
+    case JobOutcome::Failed:
+        break;
+    }
+    return QStringLiteral("自动运行已中止：出错了（%1）").arg(where);
+}
+
 std::optional<std::vector<JobKind>> parseChainSteps(const std::string& text) {
     std::array<bool, kJobKindCount> wanted{};
     std::size_t begin = 0;

@@ -9,6 +9,7 @@
 #include "jobs/job_outcome.h"
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ const char* chainStepName(JobKind kind);
 // "sales-fetch,batch-ship" -> the steps in chain order (duplicates dropped); nothing when a name
 // is unknown or the text is empty.
 std::optional<std::vector<JobKind>> parseChainSteps(const std::string& text);
+// The step as the user knows it ("提取卖家订单").
+QString chainStepCaption(JobKind kind);
+// What the user is told when a chain ends: done, or why it ended and at which step.
+QString chainOutcomeText(JobOutcome outcome, JobKind step);
 
 class JobChain : public QObject {
     Q_OBJECT

@@ -1,14 +1,19 @@
 // dropship-desk: the drop-shipping desk, one window.
 //
-// Options: --endpoints FILE, --sim-origin-base ORIGIN (see web/endpoints_config.h); the list files
-// live in the current working folder.
+// Options: --endpoints FILE, --sim-origin-base ORIGIN (see web/endpoints_config.h); the unattended
+// run --run-chain [STEPS] [--quit-when-done] [--login-timeout SECONDS] [--with-1688]
+// [--sim-login USER:PASSWORD] (see app/run_options.h). The list files live in the current working
+// folder.
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/run_options.h"
 #include "app/termination_watcher.h"
+#include "app/unattended_run.h"
 #include "web/endpoints_config.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,7 +25,12 @@ int main(int argc, char* argv[]) {
         // Running against the real marketplace when the user asked for other hosts would be worse
         // than not starting.
         std::fprintf(stderr, "dropship-desk: %s\n", endpoints.error.c_str());
-        return 2;
+        return static_cast<int>(dropship::RunExitCode::BadOptions);
+    }
+    const dropship::RunOptionsResult run = dropship::runOptionsFromCommandLine(args);
+    if (!run.error.empty()) {
+        std::fprintf(stderr, "dropship-desk: %s\n", run.error.c_str());
+        return static_cast<int>(dropship::RunExitCode::BadOptions);
     }
 
     // The embedded browsers share their GL context with the window.
@@ -36,5 +46,19 @@ int main(int argc, char* argv[]) {
     dropship::MainWindow window(app);
     window.watchTermination(termination);
     window.show();
-    return application.exec();
+
+    std::unique_ptr<dropship::UnattendedRun> unattended;
+    if (run.options.runChain) {
+        if (run.options.quitWhenDone)
+            application.setQuitOnLastWindowClosed(false); // the exit status is set by the run
+        unattended = std::make_unique<dropship::UnattendedRun>(app, window, run.options);
+        if (run.options.quitWhenDone)
+            QObject::connect(
+                unattended.get(), &dropship::UnattendedRun::ended, &application,
+                [](dropship::RunExitCode code) { QCoreApplication::exit(static_cast<int>(code)); });
+        QTimer::singleShot(0, unattended.get(), &dropship::UnattendedRun::begin);
+    }
+    const int status = application.exec();
+    unattended.reset();
+    return status;
 }

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "app/chain_schedule.h"
+#include "app/job_chain.h"
 #include "app/job_controller.h"
 #include "app/termination_watcher.h"
 #include "app/window_notices.h"
@@ -49,6 +51,7 @@ MainWindow::MainWindow(Application& app, QWidget* parent)
     for (int kind = 0; kind < kJobKindCount; ++kind)
         m_jobs->setRoutine(static_cast<JobKind>(kind), app.jobRoutine(static_cast<JobKind>(kind)));
     wireJobs();
+    wireChain();
     wireCommands();
     wireListSafety();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveListsOnce);
@@ -62,6 +65,11 @@ MainWindow::~MainWindow() {
     saveListsOnce();
     // From here no job reaches the window; the jobs are stopped and let go.
     m_poster->detach();
+    // The chain goes first: a job that ends while the controller is torn down must not start the next.
+    delete m_schedule;
+    delete m_chain;
+    m_schedule = nullptr;
+    m_chain = nullptr;
     m_jobs.reset();
 }
 

@@ -6,6 +6,8 @@
 #include "app/application.h"
 #include "jobs/command_views.h"
 #include "jobs/job_context.h"
+#include "jobs/job_kind.h"
+#include "jobs/job_outcome.h"
 #include "model/list_undo.h"
 #include "model/order_list.h"
 
@@ -17,6 +19,8 @@
 
 class QAction;
 class QCheckBox;
+class QSpinBox;
+class QStatusBar;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -31,7 +35,9 @@ class QWebEngineView;
 
 namespace dropship {
 
+class ChainSchedule;
 class GuiPoster;
+class JobChain;
 class JobController;
 class OrderTableModel;
 class TerminationWatcher;
@@ -58,6 +64,14 @@ class MainWindow : public QWidget, public CommandViews {
     // without one, the button does nothing.
     void setJobRoutine(JobKind kind, JobRoutine routine);
     JobController& jobs() { return *m_jobs; }
+    // The five jobs one after another, for the schedule and the command line.
+    JobChain& chain() { return *m_chain; }
+    ChainSchedule& schedule() { return *m_schedule; }
+    QStatusBar* statusBar() const { return m_ui.statusBar; }
+    // Sales: the last month up to now; purchases: today.
+    void fillDateBoxes();
+    // Ticks or clears 选择框1 (the wholesale site's orders are fetched too).
+    void setIncludeWholesale(bool include);
 
     // CommandViews
     void openOnLoginTab(const std::string& url) override;
@@ -127,6 +141,8 @@ class MainWindow : public QWidget, public CommandViews {
         QPushButton* clearScanned = nullptr;
         QLineEdit* importFile = nullptr;
         QPushButton* importOrders = nullptr;
+        QCheckBox* scheduleEnabled = nullptr;
+        QSpinBox* scheduleMinutes = nullptr;
         QMenu* salesMenu = nullptr;
         QMenu* purchaseMenu = nullptr;
         QMenuBar* menuBar = nullptr;
@@ -134,6 +150,7 @@ class MainWindow : public QWidget, public CommandViews {
         QStatusBar* statusBar = nullptr;
         QLabel* purchaseRows = nullptr;
         QLabel* salesRows = nullptr;
+        QLabel* nextRun = nullptr;
     };
 
     // main_window_layout.cpp
@@ -145,7 +162,6 @@ class MainWindow : public QWidget, public CommandViews {
     // main_window.cpp
     void wireJobs();
     void startUp();
-    void fillDateBoxes();
     // Both lists; with onlyChanged, a list without a change since its last save or load is left.
     void saveLists(bool onlyChanged = false);
     // main_window_lists.cpp
@@ -155,6 +171,10 @@ class MainWindow : public QWidget, public CommandViews {
     void updateUndoAction();
     void showRowCounts();
     void showUndoneRow(const ListUndo::Undone& undone);
+    // main_window_schedule.cpp
+    void wireChain();
+    void showNextRun();
+    void tellChainOutcome(JobOutcome outcome, JobKind step);
     // main_window_commands.cpp
     void wireCommands();
     void findNextPurchase();
@@ -176,6 +196,8 @@ class MainWindow : public QWidget, public CommandViews {
     std::shared_ptr<GuiPoster> m_poster;
     std::shared_ptr<WindowNotices> m_notices;
     std::unique_ptr<JobController> m_jobs;
+    JobChain* m_chain = nullptr;
+    ChainSchedule* m_schedule = nullptr;
     Controls m_ui;
     FileChooser m_fileChooser;
     std::array<std::string, 26> m_columnLetters;

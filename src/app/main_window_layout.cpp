@@ -1,6 +1,7 @@
 // The controls of the main window: names and captions as the user and the saved habits know
 // them, laid out so that the lists and the login page grow with the window.
 
+#include "app/chain_schedule.h"
 #include "app/main_window.h"
 #include "listmodel/order_table_model.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -196,6 +198,13 @@ QWidget* MainWindow::buildSalesTab() {
     m_ui.clearScanned = button(QStringLiteral("按钮1"), QStringLiteral("清空扫描列"));
     m_ui.importFile = edit(QStringLiteral("编辑框文件地址"));
     m_ui.importOrders = button(QStringLiteral("导入"), QStringLiteral("导入订单"));
+    m_ui.scheduleEnabled =
+        named(new QCheckBox(QStringLiteral("定时自动运行")), QStringLiteral("scheduleEnabled"));
+    m_ui.scheduleEnabled->setToolTip(
+        QStringLiteral("每隔设定的分钟数，依次提取卖家订单、查询地址、提取买家订单、查询详情并批量发货"));
+    m_ui.scheduleMinutes = named(new QSpinBox, QStringLiteral("scheduleMinutes"));
+    m_ui.scheduleMinutes->setRange(ChainSchedule::kMinimumMinutes, ChainSchedule::kMaximumMinutes);
+    m_ui.scheduleMinutes->setSuffix(QStringLiteral(" 分钟"));
     // The import's file picker; the import shows it.
     auto* picker = named(new QFileDialog(this), QStringLiteral("通用对话框1"));
     picker->setFileMode(QFileDialog::ExistingFile);
@@ -209,6 +218,8 @@ QWidget* MainWindow::buildSalesTab() {
                               m_ui.batchShip, m_ui.batchShipStop})
         top->addWidget(each);
     top->addStretch(1);
+    top->addWidget(m_ui.scheduleEnabled);
+    top->addWidget(m_ui.scheduleMinutes);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_ui.salesClear);
     bottom->addWidget(m_ui.clearScanned);

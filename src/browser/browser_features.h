@@ -36,8 +36,8 @@ class BrowserFeatures {
     bool setBrowserEmulation(int version = 0);
     // For an engine of version 9 or later makes sure the GPU value is 1 and answers true.
     bool setGpuRendering();
-    // Step 5 of the start-up: emulation for the detected version and GPU rendering; when the
-    // emulation did not handle the version, once more for version 10.
+    // At start: emulation for the detected version and GPU rendering; when the emulation did not
+    // handle the version, once more for version 10.
     void setUpAtStart();
 
     // True when the stored GPU rendering value is 1.

@@ -39,7 +39,6 @@ class JobContext {
           m_enableStartButton(std::move(enableStartButton)), m_activity(activity), m_kind(kind) {}
 
     JobGate& gate() { return m_gate; }
-    Notices& notices() { return m_notices; }
     Pacer& pacer() { return m_pacer; }
     JobList& purchases() { return m_purchases; }
     JobList& sales() { return m_sales; }

@@ -332,4 +332,9 @@ void OrderList::removeWatcher(int handle) const {
     std::erase_if(m_impl->watchers, [handle](const auto& entry) { return entry.first == handle; });
 }
 
+bool OrderList::hasObserver() const {
+    std::lock_guard lock(m_impl->mutex);
+    return static_cast<bool>(m_impl->observer);
+}
+
 } // namespace dropship

@@ -147,9 +147,9 @@ class OrderList {
     // The handle removes it again; after removeWatcher returns it is not called any more.
     int addWatcher(Observer watcher) const;
     void removeWatcher(int handle) const;
+    bool hasObserver() const;
 
   private:
-    // ... implementation detail chosen by the implementer
     const int m_columnCount;
     struct Impl;
     std::unique_ptr<Impl> m_impl; // guarded by its own mutex

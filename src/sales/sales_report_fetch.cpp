@@ -101,7 +101,7 @@ void fetchSalesReport(const Endpoints& endpoints, HttpClient& http, JobContext& 
         link.empty() ? Bytes{} : http.httpRequestTimed(link, kGet, {}, kDefaultTimeoutSeconds, stop);
     if (job.stopRequested())
         return;
-    parseSalesReport(answerText(report), job.sales(), job.notices(), job.gate());
+    parseSalesReport(answerText(report), job);
 }
 
 } // namespace dropship

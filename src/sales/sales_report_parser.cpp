@@ -1,5 +1,6 @@
 #include "sales/sales_report_parser.h"
 
+#include "jobs/job_context.h"
 #include "jobs/job_gate.h"
 #include "jobs/job_list.h"
 #include "jobs/job_services.h"
@@ -115,13 +116,11 @@ int appendSalesReportRows(std::string_view reportText, JobList& sales) {
     return appended;
 }
 
-void parseSalesReport(std::string_view reportText, JobList& sales, Notices& notices, JobGate& gate) {
-    appendSalesReportRows(reportText, sales);
+void parseSalesReport(std::string_view reportText, JobContext& job) {
+    appendSalesReportRows(reportText, job.sales());
     static const std::string finished = utf8ToGbk("提取完成");
-    // The reminder waits for the user, so it is not shown inside the gate; the box gives way to a
-    // stop that comes while it is open.
-    if (!gate.stopRequested())
-        notices.reminder(finished, gate.token());
+    // Shown only while the job has not been stopped; in an unattended run it goes to the log.
+    job.reminder(finished);
 }
 
 } // namespace dropship

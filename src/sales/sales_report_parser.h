@@ -8,9 +8,8 @@
 
 namespace dropship {
 
+class JobContext;
 class JobList;
-class Notices;
-class JobGate;
 
 // Appends one row per record (never updates or de-duplicates) and returns how many it appended;
 // stops appending as soon as the job is stopped. A record cut short fills what it has.
@@ -18,6 +17,6 @@ int appendSalesReportRows(std::string_view reportText, JobList& sales);
 
 // appendSalesReportRows, then the reminder "提取完成" (also when the report held no record),
 // unless the job was stopped.
-void parseSalesReport(std::string_view reportText, JobList& sales, Notices& notices, JobGate& gate);
+void parseSalesReport(std::string_view reportText, JobContext& job);
 
 } // namespace dropship

@@ -23,6 +23,7 @@ inline AppConfig windowConfig(const QTemporaryDir& folder, QStringList* saveFail
     config.openWebPages = false;
     config.httpTimeoutScale = 0.05;
     config.viewSettingsFile = folder.filePath(QStringLiteral("views.ini")).toStdString();
+    config.preferencesFile = folder.filePath(QStringLiteral("window.ini"));
     config.reportSaveFailure = [saveFailures](const QString& message) {
         if (saveFailures)
             *saveFailures << message;

@@ -162,8 +162,11 @@ class OrderTableModelTest : public QObject {
 
     void detachesFromTheListWhenDestroyed() {
         attach();
+        QVERIFY(m_list->hasObserver());
         cleanup();
-        m_list->appendRow(); // no observer left to call
+        // A model left attached would be called through a dangling pointer by the next change.
+        QVERIFY(!m_list->hasObserver());
+        m_list->appendRow();
         flush();
         QCOMPARE(m_list->rowCount(), 1);
     }

@@ -1,7 +1,9 @@
 // The order export reader on in-memory GBK reports.
 
+#include "jobs/job_context.h"
 #include "jobs/job_gate.h"
 #include "jobs/job_list.h"
+#include "jobs/scaled_pacer.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
 #include "recording_notices.h"
@@ -57,8 +59,8 @@ struct Parsed {
 class SalesReportParser : public ::testing::Test {
   protected:
     Parsed parse(const std::string& gbkReport) {
-        JobList list(sales, gate);
-        parseSalesReport(gbkReport, list, notices, gate);
+        JobContext job(gate, notices, pacer, purchases, sales, {}, [] {});
+        parseSalesReport(gbkReport, job);
         Parsed parsed;
         for (const auto& row : sales.snapshot()) {
             std::vector<std::string> utf8;
@@ -70,8 +72,10 @@ class SalesReportParser : public ::testing::Test {
         return parsed;
     }
 
+    OrderList purchases{PurchaseColumn::Count};
     OrderList sales{SalesColumn::Count};
     RecordingNotices notices;
+    ScaledPacer pacer{0.0};
     JobGate gate;
 };
 

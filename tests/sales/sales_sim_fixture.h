@@ -9,8 +9,8 @@
 #include "recording_notices.h"
 #include "sim/routes/sales_routes.h"
 #include "sim/sim_server.h"
-#include "web/cookie_store.h"
 #include "text/gbk.h"
+#include "web/cookie_store.h"
 #include "web/http_client_curl.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Cookie texts without a store: merging, expiry texts, host reduction and the writes of setCookie.
-#include "web/cookie_ops.h"
 #include "text/gbk.h"
+#include "web/cookie_ops.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,99 @@
+// The chain of jobs in the window: the schedule on the sales tab, the next run in the status bar,
+// and a word to the user when a chain ends other than done.
+
+#include "app/chain_schedule.h"
+#include "app/job_chain.h"
+#include "app/job_controller.h"
+#include "app/main_window.h"
+#include "app/preferences.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <QStatusBar>
+
+namespace dropship {
+
+namespace {
+
+const QString kIncludeWholesaleKey = QStringLiteral("purchases/includeWholesale");
+const QString kScheduleEnabledKey = QStringLiteral("schedule/enabled");
+const QString kScheduleMinutesKey = QStringLiteral("schedule/minutes");
+
+} // namespace
+
+void MainWindow::wireChain() {
+    m_ui.nextRun = new QLabel(m_ui.statusBar);
+    m_ui.nextRun->setObjectName(QStringLiteral("nextRunLabel"));
+    m_ui.statusBar->addPermanentWidget(m_ui.nextRun);
+    m_chain = new JobChain(
+        *m_jobs, [this] { saveLists(); }, this);
+    Clock& clock = config().clock ? *config().clock : systemClock();
+    m_schedule = new ChainSchedule(
+        clock, [this] { return m_jobs->anyRunning() || m_chain->isRunning(); },
+        [this] {
+            // A window left open for days must still ask for the right days.
+            fillDateBoxes();
+            m_chain->start({std::begin(kChainOrder), std::end(kChainOrder)});
+        },
+        this);
+    connect(m_chain, &JobChain::finished, this, &MainWindow::tellChainOutcome);
+    connect(m_chain, &JobChain::stepStarted, this, [this](JobKind step) {
+        m_ui.statusBar->showMessage(QStringLiteral("自动运行：%1").arg(chainStepCaption(step)));
+    });
+    connect(m_schedule, &ChainSchedule::nextRunChanged, this, &MainWindow::showNextRun);
+
+    Preferences& preferences = m_app.preferences();
+    m_ui.includeWholesale->setChecked(preferences.readBool(kIncludeWholesaleKey, false));
+    m_ui.scheduleMinutes->setValue(preferences.readInt(kScheduleMinutesKey, 30));
+    m_schedule->setIntervalMinutes(m_ui.scheduleMinutes->value());
+    m_ui.scheduleEnabled->setChecked(preferences.readBool(kScheduleEnabledKey, false));
+    m_schedule->setEnabled(m_ui.scheduleEnabled->isChecked());
+    showNextRun();
+    connect(m_ui.includeWholesale, &QCheckBox::toggled, this,
+            [this](bool on) { m_app.preferences().write(kIncludeWholesaleKey, on); });
+    connect(m_ui.scheduleEnabled, &QCheckBox::toggled, this, [this](bool on) {
+        m_app.preferences().write(kScheduleEnabledKey, on);
+        m_schedule->setEnabled(on);
+    });
+    connect(m_ui.scheduleMinutes, &QSpinBox::valueChanged, this, [this](int minutes) {
+        m_app.preferences().write(kScheduleMinutesKey, minutes);
+        m_schedule->setIntervalMinutes(minutes);
+    });
+}
+
+void MainWindow::setIncludeWholesale(bool include) {
+    m_ui.includeWholesale->setChecked(include);
+}
+
+void MainWindow::showNextRun() {
+    const auto next = m_schedule->nextRun();
+    if (!next) {
+        m_ui.nextRun->clear();
+        return;
+    }
+    const auto msecs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(next->time_since_epoch()).count();
+    m_ui.nextRun->setText(
+        QStringLiteral("下次自动运行：%1")
+            .arg(QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("MM-dd HH:mm"))));
+}
+
+void MainWindow::tellChainOutcome(JobOutcome outcome, JobKind step) {
+    const QString text = chainOutcomeText(outcome, step);
+    m_ui.statusBar->showMessage(text);
+    // A run that did not end normally needs the user (log in again, a captcha, a fault); the box
+    // does not wait, so the schedule goes on meanwhile.
+    if (outcome == JobOutcome::Done)
+        return;
+    auto* box =
+        new QMessageBox(QMessageBox::Information, QStringLiteral("自动运行"), text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("chainOutcomeBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+} // namespace dropship

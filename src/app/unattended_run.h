@@ -1,0 +1,48 @@
+#pragma once
+// One run of the chain from the command line: wait for a session (the marketplace's account
+// cookie "_nk_"), run the chosen steps, then either close the window and report the outcome as the
+// exit status, or leave the window open with a box that says how the run went.
+
+#include "app/run_options.h"
+
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+namespace dropship {
+
+class Application;
+class MainWindow;
+
+class UnattendedRun : public QObject {
+    Q_OBJECT
+  public:
+    UnattendedRun(Application& app, MainWindow& window, RunOptions options, QObject* parent = nullptr);
+    ~UnattendedRun() override;
+
+    // Starts waiting for the session (and signs on to the simulator when asked to).
+    void begin();
+    // How often the cookie store is looked at while waiting (tests make it short).
+    void setSessionPollInterval(std::chrono::milliseconds interval) { m_poll.setInterval(interval); }
+
+  signals:
+    // The run is over. With --quit-when-done the window is closed (lists saved) before this.
+    void ended(dropship::RunExitCode code);
+
+  private:
+    bool hasSession() const;
+    void checkSession();
+    void runChain();
+    void finish(RunExitCode code, const QString& message);
+
+    Application& m_app;
+    MainWindow& m_window;
+    RunOptions m_options;
+    QTimer m_poll;
+    std::chrono::steady_clock::time_point m_loginDeadline;
+    std::jthread m_signOn;
+    bool m_finished = false;
+};
+
+} // namespace dropship
