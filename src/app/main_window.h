@@ -137,6 +137,7 @@ class MainWindow : public QWidget, public CommandViews {
         QPushButton* addressQueryStop = nullptr;
         QPushButton* batchShip = nullptr;
         QPushButton* batchShipStop = nullptr;
+        QPushButton* shippingJournal = nullptr; // opens the journal window
         QPushButton* salesClear = nullptr;
         QPushButton* clearScanned = nullptr;
         QLineEdit* importFile = nullptr;

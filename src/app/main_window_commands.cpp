@@ -2,6 +2,7 @@
 // mark, delete and copy commands. All run on the window's thread. They address rows by the row
 // ids of the view, so a job appending or writing at the same time cannot make them hit another row.
 
+#include "app/journal_window.h"
 #include "app/list_view_setup.h"
 #include "app/main_window.h"
 #include "listmodel/order_table_model.h"
@@ -48,6 +49,12 @@ void MainWindow::wireCommands() {
     connect(m_ui.exportExcel, &QPushButton::clicked, this, [this] {
         if (const auto& command = m_app.exportCommand())
             command(*this);
+    });
+    connect(m_ui.shippingJournal, &QPushButton::clicked, this, [this] {
+        auto* window =
+            new JournalWindow(config().workingFolder / kShippingJournalFile, config().workingFolder, this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
     });
     connect(m_ui.importOrders, &QPushButton::clicked, this, [this] {
         if (const auto& command = m_app.importCommand())

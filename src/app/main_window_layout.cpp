@@ -194,6 +194,7 @@ QWidget* MainWindow::buildSalesTab() {
     m_ui.addressQueryStop = button(QStringLiteral("按钮停止4"), QStringLiteral("停止查询"));
     m_ui.batchShip = button(QStringLiteral("按钮1批量发货2"), QStringLiteral("批量发货"));
     m_ui.batchShipStop = button(QStringLiteral("按钮停止发货"), QStringLiteral("停止发货"));
+    m_ui.shippingJournal = button(QStringLiteral("按钮发货记录"), QStringLiteral("发货记录"));
     m_ui.salesClear = button(QStringLiteral("按钮2清空订单"), QStringLiteral("清空全部订单"));
     m_ui.clearScanned = button(QStringLiteral("按钮1"), QStringLiteral("清空扫描列"));
     m_ui.importFile = edit(QStringLiteral("编辑框文件地址"));
@@ -215,7 +216,7 @@ QWidget* MainWindow::buildSalesTab() {
     top->addWidget(label(QStringLiteral("标签7"), QStringLiteral("结束时间")));
     top->addWidget(m_ui.salesEnd);
     for (QPushButton* each : {m_ui.salesFetch, m_ui.salesFetchStop, m_ui.addressQuery, m_ui.addressQueryStop,
-                              m_ui.batchShip, m_ui.batchShipStop})
+                              m_ui.batchShip, m_ui.batchShipStop, m_ui.shippingJournal})
         top->addWidget(each);
     top->addStretch(1);
     top->addWidget(m_ui.scheduleEnabled);

@@ -4,7 +4,9 @@
 #include "shipping/batch_shipping.h"
 #include "shipping/consign_attempts.h"
 #include "shipping/consign_shipping.h"
+#include "shipping/journal_check.h"
 #include "shipping/manual_shipping.h"
+#include "shipping/shipping_journal.h"
 #include "text/gbk.h"
 
 namespace dropship {
@@ -23,7 +25,15 @@ void wireShippingJobs(Application& app) {
             job.enableStartButton();
             return;
         }
-        const ConsignTools tools{*driver, *view, *http, consign, *attempts};
+        // Opened for each run: a journal that could not be opened before may be fixed meanwhile.
+        std::string error;
+        const std::unique_ptr<ShippingJournal> journal =
+            ShippingJournal::open(app.config().workingFolder / kShippingJournalFile, error);
+        if (!journal) {
+            endRunForJournal(job, error);
+            return;
+        }
+        const ConsignTools tools{*driver, *view, *http, consign, *attempts, journal.get()};
         batchShipJob(
             job, [&job, &tools](const ShippingPair& pair) { return shipOnConsignPage(job, tools, pair); });
     });

@@ -6,6 +6,7 @@
 #include "sales/answer_text.h"
 #include "shipping/carrier_table.h"
 #include "shipping/consign_attempts.h"
+#include "shipping/journal_check.h"
 #include "text/gbk.h"
 #include "text/text_ops.h"
 #include "web/http_client.h"
@@ -62,7 +63,7 @@ bool occursAfterFirstByte(std::string_view answer, std::string_view marker, bool
 
 // The browser steps. What they find is not looked at: the checks decide. False on a stop.
 bool enterWaybill(JobContext& job, const ConsignTools& tools, const CarrierLookup& carrier,
-                  const std::string& waybill) {
+                  const std::string& waybill, JournaledAttempt& record) {
     const std::stop_token stop = job.stopToken();
     PageDriver& page = tools.driver;
     const Texts& t = texts();
@@ -82,6 +83,7 @@ bool enterWaybill(JobContext& job, const ConsignTools& tools, const CarrierLooku
             // The one step that cannot be taken back: not after a stop.
             if (job.stopRequested())
                 return false;
+            record.submitting();
             page.invokeMethod(button, "click", stop);
             break;
         }
@@ -106,8 +108,26 @@ ConsignCheck readConsignCheck(std::string_view answer) {
     return ConsignCheck::Neither;
 }
 
+bool showsConsignForm(std::string_view answer) {
+    const std::string_view page = answerText(answer);
+    return occursAfterFirstByte(page, texts().ownCarrier, true) ||
+           occursAfterFirstByte(page, texts().waybillLabel, true);
+}
+
+ShipResult endRunForCaptcha(JobContext& job) {
+    job.enableStartButton();
+    job.reminder(texts().captchaReminder);
+    job.setOutcome(JobOutcome::Captcha);
+    job.stopSelf();
+    return ShipResult::JobEnded;
+}
+
 ShipResult shipOnConsignPage(JobContext& job, const ConsignTools& tools, const ShippingPair& pair) {
     const Texts& t = texts();
+    if (tools.journal) {
+        if (const std::optional<ShipResult> held = journalHold(job, tools, pair))
+            return *held;
+    }
     if (tools.attempts.raise() % 11 == 0 && !job.wait(kPauseBeforeEleventh))
         return ShipResult::JobEnded;
     const CarrierLookup carrier = lookupCarrier(pair.carrier);
@@ -116,10 +136,15 @@ ShipResult shipOnConsignPage(JobContext& job, const ConsignTools& tools, const S
                      "”不在快递公司表中，未发货");
         return ShipResult::NotAttempted;
     }
+    JournaledAttempt record(tools.journal);
+    if (!record.begin({pair.orderNumber, job.sales().cell(pair.sales, SalesColumn::Recipient),
+                       job.purchases().cell(pair.purchase, PurchaseColumn::OrderNumber), pair.waybill,
+                       pair.carrier, carrier.code}))
+        return endRunForJournal(job, tools.journal->lastError());
     job.progress("发货：订单 " + gbkToUtf8(pair.orderNumber));
     const std::string address = consignPageAddress(tools.consignOrigin, pair.orderNumber);
     tools.view.load(address, job.stopToken());
-    if (!job.wait(kSleepAfterOpening) || !enterWaybill(job, tools, carrier, pair.waybill))
+    if (!job.wait(kSleepAfterOpening) || !enterWaybill(job, tools, carrier, pair.waybill, record))
         return ShipResult::JobEnded;
 
     for (int check = 0; check < kChecks; ++check) {
@@ -130,13 +155,11 @@ ShipResult shipOnConsignPage(JobContext& job, const ConsignTools& tools, const S
             return ShipResult::JobEnded;
         const ConsignCheck seen = readConsignCheck(answer);
         if (seen == ConsignCheck::Captcha) {
-            job.enableStartButton();
-            job.reminder(t.captchaReminder);
-            job.setOutcome(JobOutcome::Captcha);
-            job.stopSelf();
-            return ShipResult::JobEnded;
+            record.finish(AttemptOutcome::Captcha);
+            return endRunForCaptcha(job);
         }
         if (seen == ConsignCheck::Shipped) {
+            record.finish(AttemptOutcome::Shipped);
             if (!job.sales().setCells(pair.sales, {{SalesColumn::WaybillNumber, pair.waybill},
                                                    {SalesColumn::Carrier, pair.carrier},
                                                    {SalesColumn::Status, t.salesShipped},
@@ -148,6 +171,7 @@ ShipResult shipOnConsignPage(JobContext& job, const ConsignTools& tools, const S
             return ShipResult::Shipped;
         }
     }
+    record.finish(AttemptOutcome::Failed);
     if (!job.sales().setCells(pair.sales, {{SalesColumn::Status, t.salesFailed},
                                            {SalesColumn::ShippingResult, t.salesFailedResult}}) ||
         !job.purchases().setCell(pair.purchase, PurchaseColumn::Status, t.purchaseFailed))

@@ -15,6 +15,7 @@ class ConsignAttemptCount;
 class HttpClient;
 class JobContext;
 class PageDriver;
+class ShippingJournal;
 
 struct ConsignTools {
     PageDriver& driver;
@@ -22,6 +23,8 @@ struct ConsignTools {
     HttpClient& http;
     std::string consignOrigin; // the consign host's origin, without a trailing slash
     ConsignAttemptCount& attempts;
+    // Null: no journal is kept, and nothing holds an order back.
+    ShippingJournal* journal;
 };
 
 // "<origin>/user/consign.htm?trade_id=" + the order number exactly as the list holds it.
@@ -32,11 +35,19 @@ std::string consignPageAddress(const std::string& consignOrigin, const std::stri
 // the answer's first byte.
 enum class ConsignCheck { Neither, Captcha, Shipped };
 ConsignCheck readConsignCheck(std::string_view answer);
+// Whether the page offers the consign form ("自己联系物流" or "运单号码", in GBK, after the first
+// byte): the order is not shipped.
+bool showsConsignForm(std::string_view answer);
+
+// The verification-code case: the start button enabled, the reminder shown, the run ended.
+ShipResult endRunForCaptcha(JobContext& job);
 
 // One attempt, with its pauses taken from the job (10 s before every eleventh attempt of the
 // process, 2 s after opening the page, 1.5 s before each of at most five checks). Writes the outcome
 // into both rows; on a verification-code page it enables the start button, shows the reminder and
 // ends the job without writing anything of the pair. A stop ends it at once, writing nothing more.
+// With a journal, the journal is asked first (journalHold), and the attempt is recorded before the
+// page is opened and finished with its outcome before the rows are written.
 ShipResult shipOnConsignPage(JobContext& job, const ConsignTools& tools, const ShippingPair& pair);
 
 } // namespace dropship

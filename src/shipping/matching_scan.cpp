@@ -36,7 +36,7 @@ bool shipAndGoOn(const PairShipper& ship, const ShippingPair& pair, ScanResult& 
     result.pairFound = true;
     const ShipResult shipped = ship(pair);
     result.jobEnded = shipped == ShipResult::JobEnded;
-    return shipped != ShipResult::JobEnded && shipped != ShipResult::Shipped;
+    return shipped == ShipResult::NotAttempted || shipped == ShipResult::Failed;
 }
 
 } // namespace

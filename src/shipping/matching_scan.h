@@ -28,6 +28,8 @@ enum class ShipResult {
     Shipped,      // the marketplace showed the shipment
     Failed,       // it did not, after every check
     JobEnded,     // a stop, or the marketplace asking for a verification code: the run ends here
+    OrderHeld,    // the shipping journal holds the order back (shipped already, or its outcome unknown):
+                  // nothing was submitted or written, and no other pair of the order is tried
 };
 
 using PairShipper = std::function<ShipResult(const ShippingPair&)>;

@@ -19,7 +19,9 @@ class ConsignSimTest : public SalesSimTest {
     void SetUp() override;
     void TearDown() override { server.stop(); } // before the consign state goes
 
-    ConsignTools tools() { return {driver, browser, http, endpoints.consign, attempts}; }
+    ConsignTools tools(ShippingJournal* journal = nullptr) {
+        return {driver, browser, http, endpoints.consign, attempts, journal};
+    }
 
     // A sales row and a purchase row to the same recipient, the purchase a day later.
     std::pair<RowId, RowId> addPair(const std::string& orderNumber, const std::string& waybill,

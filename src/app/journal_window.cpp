@@ -1,0 +1,151 @@
+#include "app/journal_window.h"
+
+#include "model/atomic_file.h"
+#include "text/date_time_text.h"
+#include "text/gbk.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace dropship {
+namespace {
+
+constexpr AttemptOutcome kOutcomes[] = {
+    AttemptOutcome::Shipped,
+    AttemptOutcome::Failed,
+    AttemptOutcome::Captcha,
+    AttemptOutcome::Pending,
+    AttemptOutcome::StoppedBeforeSubmit,
+    AttemptOutcome::StoppedAfterSubmit,
+    AttemptOutcome::FoundShipped,
+    AttemptOutcome::FoundUnshipped,
+};
+
+QString fromGbk(const std::string& gbkText) {
+    return QString::fromStdString(gbkToUtf8(gbkText));
+}
+
+std::string toGbk(const QString& text) {
+    return utf8ToGbk(text.trimmed().toStdString());
+}
+
+} // namespace
+
+JournalWindow::JournalWindow(std::filesystem::path journalFile, std::filesystem::path exportFolder,
+                             QWidget* parent)
+    : QDialog(parent), m_journalFile(std::move(journalFile)), m_exportFolder(std::move(exportFolder)) {
+    setObjectName(QStringLiteral("发货记录窗口"));
+    setWindowTitle(QStringLiteral("发货记录"));
+    auto edit = [this](const QString& name, const QString& hint) {
+        auto* box = new QLineEdit(this);
+        box->setObjectName(name);
+        box->setPlaceholderText(hint);
+        connect(box, &QLineEdit::textChanged, this, &JournalWindow::showFiltered);
+        return box;
+    };
+    m_from = edit(QStringLiteral("从日期"), QStringLiteral("yyyy-MM-dd"));
+    m_to = edit(QStringLiteral("到日期"), QStringLiteral("yyyy-MM-dd"));
+    m_order = edit(QStringLiteral("订单号"), QString());
+    m_waybill = edit(QStringLiteral("快递单号"), QString());
+    m_outcome = new QComboBox(this);
+    m_outcome->setObjectName(QStringLiteral("结果"));
+    m_outcome->addItem(QStringLiteral("全部"));
+    for (const AttemptOutcome outcome : kOutcomes)
+        m_outcome->addItem(QString::fromUtf8(outcomeText(outcome)), static_cast<int>(outcome));
+    connect(m_outcome, &QComboBox::currentIndexChanged, this, &JournalWindow::showFiltered);
+
+    m_table = new QTableWidget(this);
+    m_table->setObjectName(QStringLiteral("发货记录表"));
+    QStringList captions;
+    for (const std::string& caption : journalColumnCaptions())
+        captions << QString::fromStdString(caption);
+    m_table->setColumnCount(static_cast<int>(captions.size()));
+    m_table->setHorizontalHeaderLabels(captions);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->verticalHeader()->hide();
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("状态"));
+    auto* reloadButton = new QPushButton(QStringLiteral("刷新"), this);
+    reloadButton->setObjectName(QStringLiteral("刷新"));
+    connect(reloadButton, &QPushButton::clicked, this, &JournalWindow::reload);
+    auto* exportButton = new QPushButton(QStringLiteral("导出CSV"), this);
+    exportButton->setObjectName(QStringLiteral("导出CSV"));
+    connect(exportButton, &QPushButton::clicked, this, [this] { exportShown(); });
+
+    auto* grid = new QGridLayout(this);
+    int column = 0;
+    for (const auto& [caption, field] : {std::pair<QString, QWidget*>{QStringLiteral("从"), m_from},
+                                         {QStringLiteral("到"), m_to},
+                                         {QStringLiteral("订单号"), m_order},
+                                         {QStringLiteral("快递单号"), m_waybill},
+                                         {QStringLiteral("结果"), m_outcome}}) {
+        grid->addWidget(new QLabel(caption, this), 0, column++);
+        grid->addWidget(field, 0, column++);
+    }
+    grid->addWidget(reloadButton, 0, column++);
+    grid->addWidget(exportButton, 0, column++);
+    grid->addWidget(m_table, 1, 0, 1, column);
+    grid->addWidget(m_status, 2, 0, 1, column);
+    resize(1000, 500);
+    reload();
+}
+
+JournalFilter JournalWindow::filter() const {
+    JournalFilter filter{m_from->text().trimmed().toStdString(), m_to->text().trimmed().toStdString(),
+                         toGbk(m_order->text()), toGbk(m_waybill->text()), std::nullopt};
+    if (m_outcome->currentIndex() > 0)
+        filter.outcome = static_cast<AttemptOutcome>(m_outcome->currentData().toInt());
+    return filter;
+}
+
+void JournalWindow::reload() {
+    std::string error;
+    const std::unique_ptr<ShippingJournal> journal = ShippingJournal::open(m_journalFile, error);
+    std::optional<std::vector<JournalEntry>> read;
+    if (journal)
+        read = journal->entries();
+    m_entries = read ? std::move(*read) : std::vector<JournalEntry>();
+    showFiltered();
+    if (!read)
+        m_status->setText(QStringLiteral("发货记录读不出来：") +
+                          QString::fromStdString(journal ? journal->lastError() : error));
+}
+
+void JournalWindow::showFiltered() {
+    m_shown = filterJournal(m_entries, filter());
+    m_table->setSortingEnabled(false); // rows filled while sorting would move under the filling
+    m_table->clearContents();
+    m_table->setRowCount(static_cast<int>(m_shown.size()));
+    for (int row = 0; row < static_cast<int>(m_shown.size()); ++row) {
+        const std::vector<std::string> cells = journalCells(m_shown[static_cast<std::size_t>(row)]);
+        for (int column = 0; column < static_cast<int>(cells.size()); ++column)
+            m_table->setItem(row, column,
+                             new QTableWidgetItem(fromGbk(cells[static_cast<std::size_t>(column)])));
+    }
+    m_table->setSortingEnabled(true);
+    m_table->resizeColumnsToContents();
+    m_status->setText(QStringLiteral("共 %1 条，显示 %2 条").arg(m_entries.size()).arg(m_shown.size()));
+}
+
+std::optional<std::filesystem::path> JournalWindow::exportShown() {
+    const std::filesystem::path file =
+        m_exportFolder / ("发货记录" + dateTimeText(currentDateTime(), 3) + ".csv");
+    AtomicFileWriter writer(file);
+    writer.append(journalCsv(m_shown));
+    const std::string error = writer.commit();
+    if (!error.empty()) {
+        m_status->setText(QStringLiteral("导出失败：") + QString::fromStdString(error));
+        return std::nullopt;
+    }
+    m_status->setText(QStringLiteral("已导出 %1 条到 ").arg(m_shown.size()) +
+                      QString::fromStdString(file.string()));
+    return file;
+}
+
+} // namespace dropship

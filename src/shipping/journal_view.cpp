@@ -1,0 +1,69 @@
+#include "shipping/journal_view.h"
+
+#include "text/gbk.h"
+
+namespace dropship {
+namespace {
+
+bool holdsPart(const std::string& text, const std::string& part) {
+    return part.empty() || text.find(part) != std::string::npos;
+}
+
+std::string quoted(const std::string& field) {
+    std::string out = "\"";
+    for (const char c : field) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+bool JournalFilter::matches(const JournalEntry& entry) const {
+    const std::string day = entry.startedAt.substr(0, 10);
+    return (fromDate.empty() || day >= fromDate) && (toDate.empty() || day <= toDate) &&
+           holdsPart(entry.record.orderNumber, orderNumber) && holdsPart(entry.record.waybill, waybill) &&
+           (!outcome || entry.outcome == *outcome);
+}
+
+std::vector<JournalEntry> filterJournal(const std::vector<JournalEntry>& entries,
+                                        const JournalFilter& filter) {
+    std::vector<JournalEntry> kept;
+    for (const JournalEntry& entry : entries)
+        if (filter.matches(entry))
+            kept.push_back(entry);
+    return kept;
+}
+
+const std::vector<std::string>& journalColumnCaptions() {
+    static const std::vector<std::string> captions{"时间",     "订单号",   "收件人", "采购订单号", "快递单号",
+                                                   "快递公司", "快递代码", "结果",   "结果时间"};
+    return captions;
+}
+
+std::vector<std::string> journalCells(const JournalEntry& entry) {
+    const AttemptRecord& r = entry.record;
+    return {entry.startedAt, r.orderNumber, r.recipient,   r.purchaseOrder,
+            r.waybill,       r.carrier,     r.carrierCode, utf8ToGbk(outcomeText(entry.outcome)),
+            entry.endedAt};
+}
+
+std::string journalCsv(const std::vector<JournalEntry>& entries) {
+    std::string csv;
+    auto line = [&csv](const std::vector<std::string>& fields) {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            csv += (i ? "," : "") + quoted(fields[i]);
+        csv += "\r\n";
+    };
+    std::vector<std::string> captions;
+    for (const std::string& caption : journalColumnCaptions())
+        captions.push_back(utf8ToGbk(caption));
+    line(captions);
+    for (const JournalEntry& entry : entries)
+        line(journalCells(entry));
+    return csv;
+}
+
+} // namespace dropship
