@@ -7,6 +7,7 @@
 
 #include "model/order_columns.h"
 #include "model/order_list.h"
+#include "shipping/match_preview.h"
 #include "shipping/matching_scan.h"
 #include "shipping/order_matching.h"
 #include "shipping/purchase_index.h"
@@ -150,6 +151,31 @@ void BM_MatchingRun100k(benchmark::State& state) {
     state.counters["indexed_100k_ms"] = largeTotal * 1000 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MatchingRun100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// BM_Preview100k: the match preview (the same scan, every row's reasons and risks besides) on the
+// 100,000 x 100,000 lists against the batch scan's own time on them. Goal: ratio at most 3.
+void BM_Preview100k(benchmark::State& state) {
+    const Lists& lists = listsOf(100'000);
+    double scanTotal = 0;
+    double previewTotal = 0;
+    for (auto _ : state) {
+        Attempts attempts;
+        scanTotal += timed(lists, true, attempts);
+        const double start = threadSeconds();
+        const std::vector<PreviewRow> preview = previewMatches(*lists.sales, *lists.purchases, nullptr);
+        previewTotal += threadSeconds() - start;
+        std::size_t pairs = 0;
+        for (const PreviewRow& row : preview)
+            pairs += row.pairs.size();
+        if (pairs != attempts.size())
+            state.SkipWithError("the preview found other pairs than the batch scan");
+        state.counters["pairs"] = static_cast<double>(pairs);
+    }
+    state.counters["ratio"] = previewTotal / scanTotal;
+    state.counters["scan_ms"] = scanTotal * 1000 / static_cast<double>(state.iterations());
+    state.counters["preview_ms"] = previewTotal * 1000 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Preview100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 } // namespace dropship

@@ -1,5 +1,6 @@
 #include "shipping/journal_view.h"
 
+#include "shipping/table_csv.h"
 #include "text/gbk.h"
 
 namespace dropship {
@@ -7,16 +8,6 @@ namespace {
 
 bool holdsPart(const std::string& text, const std::string& part) {
     return part.empty() || text.find(part) != std::string::npos;
-}
-
-std::string quoted(const std::string& field) {
-    std::string out = "\"";
-    for (const char c : field) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
 }
 
 } // namespace
@@ -51,19 +42,10 @@ std::vector<std::string> journalCells(const JournalEntry& entry) {
 }
 
 std::string journalCsv(const std::vector<JournalEntry>& entries) {
-    std::string csv;
-    auto line = [&csv](const std::vector<std::string>& fields) {
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            csv += (i ? "," : "") + quoted(fields[i]);
-        csv += "\r\n";
-    };
-    std::vector<std::string> captions;
-    for (const std::string& caption : journalColumnCaptions())
-        captions.push_back(utf8ToGbk(caption));
-    line(captions);
+    std::vector<std::vector<std::string>> lines;
     for (const JournalEntry& entry : entries)
-        line(journalCells(entry));
-    return csv;
+        lines.push_back(journalCells(entry));
+    return tableCsv(journalColumnCaptions(), lines);
 }
 
 } // namespace dropship

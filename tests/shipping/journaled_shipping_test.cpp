@@ -5,6 +5,7 @@
 #include "../model/list_file_fixture.h"
 #include "consign_fixture.h"
 #include "shipping/batch_shipping.h"
+#include "shipping/match_preview.h"
 #include "shipping/shipping_journal.h"
 
 namespace dropship::test {
@@ -222,6 +223,31 @@ TEST_F(JournaledShippingTest, AJournalThatCannotTakeTheRecordEndsTheRunBeforeThe
         << notices.informations().front();
     EXPECT_EQ(noticesBeforeStartEnabled, (std::vector<std::size_t>{0}));
     EXPECT_EQ(sales.cell(0, SalesColumn::Scanned), ""); // ended like a stop: no mark on its row
+}
+
+// The preview says what the run then does: the pairs it would submit first are the submissions the
+// marketplace receives, in the same order.
+TEST_F(JournaledShippingTest, ThePreviewsPairsAreThePairsTheRunSubmits) {
+    addPair("7001", "YT1");
+    const auto [twice, unknown] = addPair("7002", "X2", "某某快递", "欧阳小明", "13900002222");
+    const RowId known = purchases.appendRow().id;
+    for (int column = 0; column < PurchaseColumn::Count; ++column)
+        purchases.setCell(known, column, purchases.cell(unknown, column));
+    purchases.setCell(known, PurchaseColumn::WaybillNumber, "ZT2");
+    purchases.setCell(known, PurchaseColumn::Carrier, utf8ToGbk("中通快递"));
+    addPair("7003", "", "圆通速递", "赵六", "13600006666"); // no waybill number yet
+    addPair("7004", "ST4", "申通快递", "李四", "13700003333");
+    const auto shipped = journal->begin({"7004", "", "", "ST4", "", "STO"});
+    ASSERT_TRUE(shipped && journal->finish(*shipped, AttemptOutcome::Shipped));
+
+    std::vector<Shipment> previewed;
+    for (const PreviewRow& row : previewMatches(sales, purchases, journal.get()))
+        for (const PreviewPair& pair : row.pairs)
+            if (row.status == PreviewStatus::WouldShip && pair.firstSubmitted)
+                previewed.push_back({row.orderNumber, pair.carrierCode, pair.waybill, true});
+    EXPECT_EQ(previewed, (std::vector<Shipment>{{"7001", "YTO", "YT1", true}, {"7002", "ZTO", "ZT2", true}}));
+    run();
+    EXPECT_EQ(consign.shipments(), previewed);
 }
 
 } // namespace
