@@ -113,6 +113,14 @@ SheetRead readXlsInProcess(const std::filesystem::path& file, ReadLimits limits)
         result.error = freexlError(code);
         return result;
     }
+    // FreeXL reads the records of an encrypted workbook as if they were plain; anything but "plain"
+    // (1.0.6 answers the XF count instead of "obfuscated") means the cells would be garbage.
+    unsigned int password = FREEXL_BIFF_PLAIN;
+    if (freexl_get_info(workbook.handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
+        password != FREEXL_BIFF_PLAIN) {
+        result.error = "工作簿有密码保护，请先在Excel中取消密码";
+        return result;
+    }
     unsigned int rows = 0;
     unsigned short columns = 0;
     code = freexl_select_active_worksheet(workbook.handle, 0);

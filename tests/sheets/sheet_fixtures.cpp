@@ -141,7 +141,7 @@ std::string bof(std::uint16_t kind) {
     return data;
 }
 
-std::string workbookStream(const FixtureRows& rows) {
+std::string workbookStream(const FixtureRows& rows, bool encrypted) {
     // Shared strings for even columns, LABEL records for odd ones: both ways Excel stores text.
     std::vector<std::string> strings;
     std::string cells;
@@ -183,6 +183,8 @@ std::string workbookStream(const FixtureRows& rows) {
 
     std::string globals;
     record(globals, 0x0809, bof(0x0005));
+    if (encrypted)
+        record(globals, 0x002F, std::string(6, '\x01')); // FILEPASS
     std::string codePage;
     put16(codePage, 0x04B0);
     record(globals, 0x0042, codePage);
@@ -300,8 +302,8 @@ std::string compoundFile(const std::string& stream) {
 
 } // namespace
 
-void writeXlsFixture(const std::filesystem::path& file, const FixtureRows& rows) {
-    writeBytes(file, compoundFile(workbookStream(rows)));
+void writeXlsFixture(const std::filesystem::path& file, const FixtureRows& rows, bool encrypted) {
+    writeBytes(file, compoundFile(workbookStream(rows, encrypted)));
 }
 
 void writeCsvFixture(const std::filesystem::path& file, const FixtureRows& rows, CsvEncoding encoding) {

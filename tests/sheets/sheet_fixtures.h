@@ -36,7 +36,8 @@ inline FixtureCell dateOnly(double serial) {
 using FixtureRows = std::vector<std::vector<FixtureCell>>;
 
 void writeXlsxFixture(const std::filesystem::path& file, const FixtureRows& rows);
-void writeXlsFixture(const std::filesystem::path& file, const FixtureRows& rows);
+// encrypted: a FILEPASS record marks the workbook as password-protected (the records stay plain).
+void writeXlsFixture(const std::filesystem::path& file, const FixtureRows& rows, bool encrypted = false);
 enum class CsvEncoding { Gbk, Utf8WithMark };
 void writeCsvFixture(const std::filesystem::path& file, const FixtureRows& rows, CsvEncoding encoding);
 

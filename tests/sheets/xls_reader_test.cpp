@@ -78,6 +78,11 @@ TEST_F(XlsReaderProcessTest, ReaderThatCrashesFailsOrHangsGivesAnError) {
               "缺少读取.xls文件的程序 " + (m_folder / "none").string());
 }
 
+TEST_F(XlsReaderProcessTest, PasswordProtectedWorkbookIsRefused) {
+    writeXlsFixture(m_file, {{text("订单编号")}, {text("1")}}, true);
+    EXPECT_EQ(readXls(m_file).error, "工作簿有密码保护，请先在Excel中取消密码");
+}
+
 TEST_F(XlsReaderProcessTest, DirectoryFreeXlWouldOverrunIsRefused) {
     // The directory sector number wraps around in FreeXL's 32-bit arithmetic to the header, whose
     // bytes are no directory entries.
