@@ -25,9 +25,9 @@ std::vector<std::vector<std::string>> rows() {
     std::vector<std::vector<std::string>> all;
     all.reserve(kRows);
     for (int n = 1; n <= kRows; ++n)
-        all.push_back({std::to_string(n), "2024-06-01 10:00:00", std::to_string(3'100'000'000'000'000LL + n), title,
-                       recipient, "13800001111", address, "YT" + std::to_string(900'000 + n), carrier, "", "", "",
-                       ""});
+        all.push_back({std::to_string(n), "2024-06-01 10:00:00", std::to_string(3'100'000'000'000'000LL + n),
+                       title, recipient, "13800001111", address, "YT" + std::to_string(900'000 + n), carrier,
+                       "", "", "", ""});
     return all;
 }
 

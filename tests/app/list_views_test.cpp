@@ -11,6 +11,7 @@
 #include "model/order_columns.h"
 
 #include <QAction>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -368,6 +369,35 @@ class ListViewsTest : public QObject {
             QCOMPARE(sales->model()->index(row, SalesColumn::No).data().toString(), QString::number(row + 1));
         window->saveListsOnce();
         QCOMPARE(fileBytes(listPath(*m_folder, kSalesListFile)), unsorted);
+    }
+
+    // A 100,000-row sales list sorted by recipient, with a cut title's tooltip up. With
+    // DROPSHIP_SCREENSHOT_DIR set the window is saved as lists.png there; with
+    // DROPSHIP_SCREENSHOT_HOLD_MS it stays on screen that long (for a screen grab under Xvfb).
+    void screenshotOfASortedBigList() {
+        auto window = makeWindow();
+        window->sales().appendRows(salesRows(1, 100'000));
+        window->purchases().appendRows(purchaseRows(12));
+        QCoreApplication::processEvents();
+        window->show(); // exposed is enough: a screen without a window manager activates nothing
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        child<QTabWidget>(*window, QStringLiteral("选择夹1"))->setCurrentIndex(2);
+        QTableView* sales = view(*window, false);
+        sales->horizontalHeader()->setSortIndicator(SalesColumn::No, Qt::DescendingOrder);
+        sales->selectRow(2);
+        QCOMPARE(sales->model()->index(0, SalesColumn::No).data().toString(), QStringLiteral("100000"));
+        QCOMPARE(child<QLabel>(*window, QStringLiteral("卖家订单行数"))->text(),
+                 QStringLiteral("卖家订单 100000 行"));
+        const QPoint at = sales->visualRect(sales->model()->index(1, SalesColumn::ItemTitle)).center();
+        QHelpEvent event(QEvent::ToolTip, at, sales->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(sales->viewport(), &event);
+        QVERIFY(QToolTip::isVisible());
+        const QString outDir = qEnvironmentVariable("DROPSHIP_SCREENSHOT_DIR");
+        if (!outDir.isEmpty())
+            QVERIFY(window->grab().save(QDir(outDir).filePath(QStringLiteral("lists.png"))));
+        if (const int hold = qEnvironmentVariableIntValue("DROPSHIP_SCREENSHOT_HOLD_MS"); hold > 0)
+            QTest::qWait(hold);
+        QToolTip::hideText();
     }
 };
 
