@@ -10,6 +10,8 @@
 #include "browser/browser_startup.h"
 #include "browser/engine_log.h"
 #include "browser/settings_store.h"
+#include "browser/web_browser_view.h"
+#include "browser/web_page_driver.h"
 #include "jobs/page_driver.h"
 #include "jobs/scaled_pacer.h"
 #include "model/order_columns.h"
@@ -84,6 +86,8 @@ void Application::startBrowsers(QWebEngineView& loginBrowser, QWebEngineView& hi
     m_browserSession = std::make_unique<BrowserSession>(m_network->cookies);
     m_browserSession->attach(loginBrowser);
     m_browserSession->attach(hiddenBrowser);
+    setHiddenBrowserView(std::make_shared<WebBrowserView>(hiddenBrowser));
+    setPageDriver(std::make_shared<WebPageDriver>());
     dropship::startBrowsers(m_browsers->features, m_network->cookies, m_browserSession->cookieBridge(),
                             loginBrowser, m_config.endpoints);
 }

@@ -5,6 +5,8 @@
 #include "browser/browser_session.h"
 #include "browser/browser_startup.h"
 #include "browser/same_view_page.h"
+#include "jobs/page_driver.h"
+#include "on_job_thread.h"
 #include "sim_requests.h"
 #include "web/cookie_ops.h"
 #include "web/http_client_curl.h"
@@ -92,6 +94,27 @@ class BrowserWiringTest : public QObject {
         window_->hiddenBrowser()->setUrl(QUrl(QString::fromStdString(sim_.origin("wuliu") + "/echo")));
         QVERIFY(loaded.wait(5000));
         QCOMPARE(lastRequest("/echo")->cookie("shared"), std::string("s1"));
+    }
+
+    void shippingDriverDrivesTheHiddenBrowser() {
+        sim_.route(
+            "GET", "/drive",
+            [](const sim::Request&) {
+                return sim::htmlPage("<html><body><span id=\"driven\">driven</span></body></html>");
+            },
+            false);
+        PageDriver* driver = app_->pageDriver();
+        BrowserView* view = app_->hiddenBrowserView().get();
+        QVERIFY(driver && view);
+        const std::stop_token none;
+        const std::string seen = test::onJobThread([&] {
+            view->load(sim_.origin("wuliu") + "/drive", none);
+            if (!driver->attach(*view, none) || !driver->waitForText("id=\"driven\"", none))
+                return std::string("<not loaded>");
+            return driver->getProperty(driver->findElement("Id=driven", "span", none), "innerText", none);
+        });
+        QCOMPARE(seen, std::string("driven"));
+        QCOMPARE(window_->hiddenBrowser()->url().path(), QStringLiteral("/drive"));
     }
 
     void visitButtonOpensAddressAsTyped_data() {
