@@ -22,6 +22,7 @@ void wireShippingJobs(Application& app) {
         const std::shared_ptr<BrowserView> view = app.hiddenBrowserView();
         if (!driver || !view) {
             job.information(utf8ToGbk("发货用的浏览器还没有准备好，请稍后再点批量发货"));
+            job.setOutcome(JobOutcome::Failed); // nothing shipped: a chain must not read this as done
             job.enableStartButton();
             return;
         }
