@@ -1,12 +1,10 @@
 #include "app/journal_window.h"
 
-#include "model/atomic_file.h"
-#include "text/date_time_text.h"
+#include "app/table_export.h"
 #include "text/gbk.h"
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,10 +23,6 @@ constexpr AttemptOutcome kOutcomes[] = {
     AttemptOutcome::FoundShipped,
     AttemptOutcome::FoundUnshipped,
 };
-
-QString fromGbk(const std::string& gbkText) {
-    return QString::fromStdString(gbkToUtf8(gbkText));
-}
 
 std::string toGbk(const QString& text) {
     return utf8ToGbk(text.trimmed().toStdString());
@@ -59,16 +53,7 @@ JournalWindow::JournalWindow(std::filesystem::path journalFile, std::filesystem:
         m_outcome->addItem(QString::fromUtf8(outcomeText(outcome)), static_cast<int>(outcome));
     connect(m_outcome, &QComboBox::currentIndexChanged, this, &JournalWindow::showFiltered);
 
-    m_table = new QTableWidget(this);
-    m_table->setObjectName(QStringLiteral("发货记录表"));
-    QStringList captions;
-    for (const std::string& caption : journalColumnCaptions())
-        captions << QString::fromStdString(caption);
-    m_table->setColumnCount(static_cast<int>(captions.size()));
-    m_table->setHorizontalHeaderLabels(captions);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->verticalHeader()->hide();
+    m_table = readOnlyTable(QStringLiteral("发货记录表"), journalColumnCaptions(), this);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("状态"));
     auto* reloadButton = new QPushButton(QStringLiteral("刷新"), this);
@@ -119,33 +104,15 @@ void JournalWindow::reload() {
 
 void JournalWindow::showFiltered() {
     m_shown = filterJournal(m_entries, filter());
-    m_table->setSortingEnabled(false); // rows filled while sorting would move under the filling
-    m_table->clearContents();
-    m_table->setRowCount(static_cast<int>(m_shown.size()));
-    for (int row = 0; row < static_cast<int>(m_shown.size()); ++row) {
-        const std::vector<std::string> cells = journalCells(m_shown[static_cast<std::size_t>(row)]);
-        for (int column = 0; column < static_cast<int>(cells.size()); ++column)
-            m_table->setItem(row, column,
-                             new QTableWidgetItem(fromGbk(cells[static_cast<std::size_t>(column)])));
-    }
-    m_table->setSortingEnabled(true);
-    m_table->resizeColumnsToContents();
+    std::vector<std::vector<std::string>> lines;
+    for (const JournalEntry& entry : m_shown)
+        lines.push_back(journalCells(entry));
+    fillTable(*m_table, lines);
     m_status->setText(QStringLiteral("共 %1 条，显示 %2 条").arg(m_entries.size()).arg(m_shown.size()));
 }
 
 std::optional<std::filesystem::path> JournalWindow::exportShown() {
-    const std::filesystem::path file =
-        m_exportFolder / ("发货记录" + dateTimeText(currentDateTime(), 3) + ".csv");
-    AtomicFileWriter writer(file);
-    writer.append(journalCsv(m_shown));
-    const std::string error = writer.commit();
-    if (!error.empty()) {
-        m_status->setText(QStringLiteral("导出失败：") + QString::fromStdString(error));
-        return std::nullopt;
-    }
-    m_status->setText(QStringLiteral("已导出 %1 条到 ").arg(m_shown.size()) +
-                      QString::fromStdString(file.string()));
-    return file;
+    return exportCsv(m_exportFolder, "发货记录", journalCsv(m_shown), m_shown.size(), *m_status);
 }
 
 } // namespace dropship

@@ -215,8 +215,9 @@ QWidget* MainWindow::buildSalesTab() {
     top->addWidget(m_ui.salesStart);
     top->addWidget(label(QStringLiteral("标签7"), QStringLiteral("结束时间")));
     top->addWidget(m_ui.salesEnd);
-    for (QPushButton* each : {m_ui.salesFetch, m_ui.salesFetchStop, m_ui.addressQuery, m_ui.addressQueryStop,
-                              m_ui.batchShip, m_ui.batchShipStop, m_ui.shippingJournal})
+    for (QPushButton* each :
+         {m_ui.salesFetch, m_ui.salesFetchStop, m_ui.addressQuery, m_ui.addressQueryStop, m_ui.batchShip,
+          button(QStringLiteral("按钮预览匹配"), QStringLiteral("预览匹配")), m_ui.batchShipStop})
         top->addWidget(each);
     top->addStretch(1);
     top->addWidget(m_ui.scheduleEnabled);
@@ -226,6 +227,7 @@ QWidget* MainWindow::buildSalesTab() {
     bottom->addWidget(m_ui.clearScanned);
     bottom->addWidget(m_ui.importFile, 1);
     bottom->addWidget(m_ui.importOrders);
+    bottom->addWidget(m_ui.shippingJournal);
     bottom->addWidget(label(QStringLiteral("标签8"), QStringLiteral("备用")));
 
     auto* layout = new QVBoxLayout(tab);

@@ -1,0 +1,43 @@
+#pragma once
+// 预览匹配: what 批量发货 would do now, without shipping (see match_preview.h), as a table that
+// can be sorted by any column, narrowed to lines holding a text or to the risky ones, and
+// exported to a CSV file in the working folder.
+
+#include <QDialog>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+namespace dropship {
+
+class PreviewWindow : public QDialog {
+    Q_OBJECT
+  public:
+    // The lines of previewTable (GBK cells).
+    PreviewWindow(std::vector<std::vector<std::string>> lines, std::filesystem::path exportFolder,
+                  QWidget* parent = nullptr);
+
+    // Writes the lines shown to 匹配预览<date and time>.csv in the export folder.
+    std::optional<std::filesystem::path> exportShown();
+    QTableWidget* table() const { return m_table; }
+    QLabel* status() const { return m_status; }
+
+  private:
+    void showFiltered();
+
+    std::vector<std::vector<std::string>> m_lines;
+    std::vector<std::vector<std::string>> m_shown;
+    std::filesystem::path m_exportFolder;
+    QLineEdit* m_text;
+    QCheckBox* m_riskyOnly;
+    QTableWidget* m_table;
+    QLabel* m_status;
+};
+
+} // namespace dropship

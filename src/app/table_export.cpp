@@ -1,0 +1,58 @@
+#include "app/table_export.h"
+
+#include "model/atomic_file.h"
+#include "text/date_time_text.h"
+#include "text/gbk.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+
+namespace dropship {
+
+QTableWidget* readOnlyTable(const QString& objectName, const std::vector<std::string>& utf8Captions,
+                            QWidget* parent) {
+    auto* table = new QTableWidget(parent);
+    table->setObjectName(objectName);
+    QStringList captions;
+    for (const std::string& caption : utf8Captions)
+        captions << QString::fromStdString(caption);
+    table->setColumnCount(static_cast<int>(captions.size()));
+    table->setHorizontalHeaderLabels(captions);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->hide();
+    return table;
+}
+
+void fillTable(QTableWidget& table, const std::vector<std::vector<std::string>>& gbkLines) {
+    table.setSortingEnabled(false); // rows filled while sorting would move under the filling
+    table.clearContents();
+    table.setRowCount(static_cast<int>(gbkLines.size()));
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const std::vector<std::string>& cells = gbkLines[static_cast<std::size_t>(row)];
+        for (int column = 0; column < static_cast<int>(cells.size()); ++column)
+            table.setItem(row, column,
+                          new QTableWidgetItem(
+                              QString::fromStdString(gbkToUtf8(cells[static_cast<std::size_t>(column)]))));
+    }
+    table.setSortingEnabled(true);
+    table.resizeColumnsToContents();
+}
+
+std::optional<std::filesystem::path> exportCsv(const std::filesystem::path& folder,
+                                               const std::string& utf8BaseName, const std::string& csv,
+                                               std::size_t lines, QLabel& status) {
+    const std::filesystem::path file = folder / (utf8BaseName + dateTimeText(currentDateTime(), 3) + ".csv");
+    AtomicFileWriter writer(file);
+    writer.append(csv);
+    const std::string error = writer.commit();
+    if (!error.empty()) {
+        status.setText(QStringLiteral("导出失败：") + QString::fromStdString(error));
+        return std::nullopt;
+    }
+    status.setText(QStringLiteral("已导出 %1 条到 ").arg(lines) + QString::fromStdString(file.string()));
+    return file;
+}
+
+} // namespace dropship

@@ -1,0 +1,87 @@
+// 预览匹配 in the window: the button next to 批量发货 shows what a run would do, sortable,
+// filterable and exported; nothing is shipped or written into the lists.
+
+#include "app/preview_window.h"
+#include "app_test_support.h"
+#include "model/order_columns.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace dropship::test {
+
+class PreviewWindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void showsTheRunToComeWithoutShipping() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        TestWindow window(windowConfig(folder));
+        window.show();
+        auto addSale = [&](const char* order, const char* name, const char* mobile) {
+            const RowId row = window.sales().appendRow().id;
+            window.sales().setCell(row, SalesColumn::OrderNumber, order);
+            window.sales().setCell(row, SalesColumn::OrderTime, "2024-05-01 10:00:00");
+            window.sales().setCell(row, SalesColumn::Recipient, utf8ToGbk(name));
+            window.sales().setCell(row, SalesColumn::Mobile, mobile);
+        };
+        auto addPurchase = [&](const char* order, const char* name, const char* mobile, const char* waybill) {
+            const RowId row = window.purchases().appendRow().id;
+            window.purchases().setCell(row, PurchaseColumn::OrderNumber, order);
+            window.purchases().setCell(row, PurchaseColumn::OrderTime, "2024-05-02 10:00:00");
+            window.purchases().setCell(row, PurchaseColumn::Recipient, utf8ToGbk(name));
+            window.purchases().setCell(row, PurchaseColumn::Mobile, mobile);
+            window.purchases().setCell(row, PurchaseColumn::WaybillNumber, waybill);
+            window.purchases().setCell(row, PurchaseColumn::Carrier, utf8ToGbk("圆通速递"));
+        };
+        addSale("1001", "张三", "13800001111");
+        addSale("1002", "李四", "13900002222");
+        addSale("1003", "王五", "13700003333");
+        addPurchase("P1", "张*", "138****1111", "YT1");
+        addPurchase("P2", "张三", "138****1111", "YT2");
+        addPurchase("P3", "李四", "139****2222", "");
+        const auto before = window.sales().snapshot();
+
+        child<QPushButton>(window, QStringLiteral("按钮预览匹配"))->click();
+        auto* preview = window.findChild<PreviewWindow*>(QStringLiteral("匹配预览窗口"));
+        QVERIFY(preview);
+        QVERIFY(preview->isVisible());
+        QTableWidget* table = preview->table();
+        QCOMPARE(table->rowCount(), 4); // two pairs of 1001, one line each for 1002 and 1003
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("将发货"));
+        QCOMPARE(table->item(0, 4)->text(), QStringLiteral("YT1"));
+        QCOMPARE(table->item(0, 7)->text(), QStringLiteral("是"));
+        QVERIFY(table->item(0, 8)->text().contains(QStringLiteral("一个订单配多个采购单")));
+        QVERIFY(table->item(0, 8)->text().contains(QStringLiteral("打码的名字配上多个采购单")));
+        QCOMPARE(table->item(2, 2)->text(), QStringLiteral("采购单没有快递单号"));
+        QCOMPARE(table->item(3, 2)->text(), QStringLiteral("没有同一收件人的采购单"));
+        QCOMPARE(window.sales().snapshot(), before); // nothing written
+
+        child<QCheckBox>(*preview, QStringLiteral("只看有风险的"))->setChecked(true);
+        QCOMPARE(table->rowCount(), 2);
+        child<QLineEdit>(*preview, QStringLiteral("筛选"))->setText(QStringLiteral("YT2"));
+        QCOMPARE(table->rowCount(), 1);
+        const std::optional<std::filesystem::path> exported = preview->exportShown();
+        QVERIFY(exported);
+        const std::string csv = gbkToUtf8(fileBytes(*exported).toStdString());
+        QVERIFY(csv.find("\"YT2\"") != std::string::npos);
+        QVERIFY(csv.find("\"YT1\"") == std::string::npos);
+        child<QCheckBox>(*preview, QStringLiteral("只看有风险的"))->setChecked(false);
+        child<QLineEdit>(*preview, QStringLiteral("筛选"))->clear();
+
+        const QImage image = preview->grab().toImage();
+        QVERIFY(!image.isNull());
+        const QString outDir = qEnvironmentVariable("DROPSHIP_SCREENSHOT_DIR");
+        if (!outDir.isEmpty())
+            QVERIFY(image.save(QDir(outDir).filePath(QStringLiteral("preview.png"))));
+    }
+};
+
+} // namespace dropship::test
+
+DROPSHIP_WINDOW_TEST_MAIN(dropship::test::PreviewWindowTest)
+#include "preview_window_test.moc"
