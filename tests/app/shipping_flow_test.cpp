@@ -5,12 +5,16 @@
 #include "../shipping/fake_consign_site.h"
 #include "app/window_notices.h"
 #include "app_test_support.h"
+#include "browser/settings_store.h"
 #include "model/order_columns.h"
 #include "sim/routes/consign_routes.h"
+#include "sim/routes/purchase_routes.h"
+#include "sim/routes/sales_routes.h"
 #include "sim/sim_server.h"
 #include "web/cookie_store.h"
 #include "web/http_client.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -154,6 +158,86 @@ class ShippingFlowTest : public QObject {
         QCOMPARE(display->text(),
                  QStringLiteral(
                      "本订单1593000000000001相应的快递信息\r\n快递单号：880012345678901快递公司：圆通速递"));
+    }
+
+    // The whole loop as a new user runs it on the demo simulator: log in on the login tab, fetch
+    // the sales and their recipients, fetch the purchases and their details, then 批量发货 in the
+    // real hidden browser, whose shipments the consign page then shows.
+    void newUserShipsTheDemoOrders() {
+        sim::SimServer demo;
+        // The demo's route sets, named: a test binary keeps only the route files it refers to.
+        sim::addSalesRoutes(demo);
+        sim::addPurchaseRoutes(demo);
+        sim::addConsignRoutes(demo);
+        QVERIFY(demo.start());
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        AppConfig config = windowConfig(folder);
+        config.endpoints = demo.endpoints();
+        config.openWebPages = true;
+        // Waits a fifth of the real ones: the consign page's submission has the time it needs to
+        // arrive before the checks.
+        config.pacingScale = 0.2;
+        config.browserSettings = [&folder] {
+            return std::make_unique<SettingsStore>(folder.filePath(QStringLiteral("user.ini")),
+                                                   folder.filePath(QStringLiteral("machine.ini")));
+        };
+        Application app(std::move(config));
+        app.registerMarketplaceJobs();
+        MainWindow window(app);
+        window.show();
+
+        QWebEngineView* browser = window.loginBrowser();
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("登录"), 10000);
+        browser->page()->runJavaScript(
+            QStringLiteral("document.getElementById('TPL_username').value = '新用户';"
+                           "document.getElementById('TPL_password').value = 'pw';"
+                           "document.getElementById('login-form').submit();"));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("卖家中心"), 10000);
+        // The browser's session cookies reach the jobs' store, the wholesale site's included.
+        const auto hasSession = [&app](const std::string& domain) {
+            for (const Cookie& cookie : app.cookies().all())
+                if (cookie.name == "cookie2" && cookie.domain == domain)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(hasSession(".sim.localhost"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(hasSession(".sim1688.localhost"), 10000);
+
+        child<QPushButton>(window, QStringLiteral("按钮_取订单1"))->click();
+        answerBox(WindowNotices::reminderBoxName(), "提取完成", 20000);
+        child<QPushButton>(window, QStringLiteral("按钮_查询详情1"))->click();
+        answerBox(WindowNotices::informationBoxName(), "查询完毕", 20000);
+        child<QCheckBox>(window, QStringLiteral("选择框1"))->setChecked(true);
+        child<QPushButton>(window, QStringLiteral("按钮_取订单"))->click();
+        answerBox(WindowNotices::informationBoxName(), "提取单号完毕！", 30000);
+        child<QPushButton>(window, QStringLiteral("按钮_查询详情"))->click();
+        answerBox(WindowNotices::informationBoxName(), "查询完毕！", 30000);
+
+        child<QPushButton>(window, QStringLiteral("按钮1批量发货2"))->click();
+        answerBox(WindowNotices::informationBoxName(), "发货完成", 120000);
+        OrderList& sales = window.sales();
+        QStringList shipped;
+        for (int row = 0; row < sales.rowCount(); ++row) {
+            QCOMPARE(cell(sales, row, SalesColumn::Scanned), QStringLiteral("已扫描"));
+            if (cell(sales, row, SalesColumn::ShippingResult) == QStringLiteral("发功"))
+                shipped << cell(sales, row, SalesColumn::Recipient) + QLatin1Char(' ') +
+                               cell(sales, row, SalesColumn::Carrier) + QLatin1Char(' ') +
+                               cell(sales, row, SalesColumn::WaybillNumber);
+        }
+        QCOMPARE(shipped, (QStringList{QStringLiteral("张三 圆通速递 880012345678901"),
+                                       QStringLiteral("李四 韵达快递 3101234567890"),
+                                       QStringLiteral("王五 中通快递 75012345678901")}));
+        // The marketplace has them: its consign page shows each shipment.
+        for (int row = 0; row < sales.rowCount(); ++row) {
+            if (cell(sales, row, SalesColumn::ShippingResult) != QStringLiteral("发功"))
+                continue;
+            const std::string page =
+                app.http()->httpRequest(demo.endpoints().consign + "/user/consign.htm?trade_id=" +
+                                        sales.cell(row, SalesColumn::OrderNumber));
+            QVERIFY(page.find(utf8ToGbk("物流编号：") + sales.cell(row, SalesColumn::WaybillNumber)) !=
+                    std::string::npos);
+        }
     }
 };
 

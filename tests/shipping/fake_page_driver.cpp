@@ -1,20 +1,11 @@
 #include "fake_page_driver.h"
 
+#include "jobs/page_selector.h"
 #include "text/gbk.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace dropship::test {
-
-std::string gbkAsciiLower(std::string_view text) {
-    std::string out(text);
-    for (std::size_t i = 0; i < out.size(); i += gbkCharLength(out, i)) {
-        if (out[i] >= 'A' && out[i] <= 'Z')
-            out[i] = static_cast<char>(out[i] - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string FakeDocument::outerHtml() const {
     std::string html = "<html><body>";
@@ -142,7 +133,7 @@ ElementList FakePageDriver::elementsByTag(const std::string& tagName, std::stop_
     if (!enter("elementsByTag " + tagName, stop))
         return {};
     refreshIfStale(stop);
-    const std::string tag = tagName.empty() ? "*" : gbkAsciiLower(tagName);
+    const std::string tag = tagName.empty() ? "*" : lowerAsciiLetters(tagName);
     if (m_cacheFilled && m_cachedTag == tag)
         return m_cachedElements;
     ElementList list;
@@ -162,19 +153,10 @@ ElementRef FakePageDriver::findElement(const std::string& selectorText, const st
     if (!enter("findElement " + gbkToUtf8(selectorText) + " " + tagName, stop))
         return 0;
     refreshIfStale(stop);
-    const std::string tag = tagName.empty() ? "*" : gbkAsciiLower(tagName);
-    std::string selector = selectorText;
-    int hit = 0;
-    const std::size_t open = selector.find('[');
-    const std::size_t close = selector.rfind(']');
-    if (open != std::string::npos && close != std::string::npos && close > open) {
-        hit = std::atoi(selector.substr(open + 1, close - open - 1).c_str());
-        selector.erase(open, close - open + 1);
-    }
-    const std::size_t equals = selector.find('=');
-    std::string name = gbkAsciiLower(selector.substr(0, equals));
-    std::string value = equals == std::string::npos ? std::string() : selector.substr(equals + 1);
-    if (name == "id" || name == "name") {
+    const std::string tag = tagName.empty() ? "*" : lowerAsciiLetters(tagName);
+    const PageSelector selector = parsePageSelector(selectorText);
+    const int hit = selector.hitIndex;
+    if (isNamedItemSelector(selector)) {
         for (const auto& document : documents()) {
             std::vector<std::size_t> named;
             for (std::size_t i = 0; i < document->elements.size(); ++i) {
@@ -183,25 +165,20 @@ ElementRef FakePageDriver::findElement(const std::string& selectorText, const st
                     const auto found = e.properties.find(key);
                     return found == e.properties.end() ? std::string() : found->second;
                 };
-                if ((tag == "*" || e.tag == tag) && (property("id") == value || property("name") == value))
+                if ((tag == "*" || e.tag == tag) &&
+                    (property("id") == selector.value || property("name") == selector.value))
                     named.push_back(i);
             }
-            if (static_cast<std::size_t>(hit) < named.size())
+            if (hit >= 0 && static_cast<std::size_t>(hit) < named.size())
                 return refer(document, named[static_cast<std::size_t>(hit)]);
         }
     }
-    value = gbkAsciiLower(value);
-    if (name == "class")
-        name = "classname";
-    if (name == "classname" || name == "src" || name == "href")
-        value = "?" + value;
-    const bool contains = !value.empty() && value[0] == '?';
-    if (contains)
-        std::erase(value, '?');
+    const PropertyMatch match = propertyMatch(selector);
     int skipped = 0;
     for (const ElementRef element : elementsByTag(tag, stop)) {
-        const std::string property = gbkAsciiLower(getProperty(element, name, stop));
-        const bool hits = contains ? property.find(value) != std::string::npos : property == value;
+        const std::string property = lowerAsciiLetters(getProperty(element, match.property, stop));
+        const bool hits =
+            match.containment ? property.find(match.value) != std::string::npos : property == match.value;
         if (hits && skipped++ == hit)
             return element;
     }
@@ -236,17 +213,17 @@ std::string FakePageDriver::getProperty(ElementRef ref, const std::string& name,
     const FakeElement* target = element(ref, keep);
     if (!target)
         return {};
-    const auto found = target->properties.find(gbkAsciiLower(name));
+    const auto found = target->properties.find(lowerAsciiLetters(name));
     return found == target->properties.end() ? std::string() : found->second;
 }
 
 void FakePageDriver::setProperty(ElementRef ref, const std::string& name, const std::string& text,
                                  std::stop_token stop) {
-    if (!enter("setProperty " + gbkAsciiLower(name) + " " + gbkToUtf8(text), stop))
+    if (!enter("setProperty " + lowerAsciiLetters(name) + " " + gbkToUtf8(text), stop))
         return;
     std::shared_ptr<FakeDocument> keep;
     if (FakeElement* target = element(ref, keep))
-        target->properties[gbkAsciiLower(name)] = text;
+        target->properties[lowerAsciiLetters(name)] = text;
 }
 
 void FakePageDriver::invokeMethod(ElementRef ref, const std::string& name, std::stop_token stop) {

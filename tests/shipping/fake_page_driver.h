@@ -94,7 +94,4 @@ class FakePageDriver : public PageDriver {
     std::vector<std::string> m_calls; // guarded by m_mutex
 };
 
-// ASCII letters of single-byte GBK characters to lower case; double-byte characters untouched.
-std::string gbkAsciiLower(std::string_view text);
-
 } // namespace dropship::test
