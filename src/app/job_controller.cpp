@@ -124,6 +124,8 @@ bool JobController::start(JobKind kind, bool unattended) {
 }
 
 void JobController::stop(JobKind kind) {
+    if (isRunning(kind))
+        emit stopRequested(kind);
     if (jobRules(kind).enableStartBeforeStopping) {
         setStartEnabled(kind, true);
         stopCurrent(kind);
@@ -186,6 +188,8 @@ bool JobController::launch(JobKind kind, bool unattended) {
         if (!finished || jobRules(kind).enableStartWhenRoutineReturns)
             context.enableStartButton();
         const JobOutcome outcome = finished ? context.outcome() : JobOutcome::Failed;
+        if (activity)
+            activity->activity(kind, context.summary(outcome)); // after a stop too: it tells the stop
         {
             std::lock_guard lock(shared->mutex);
             shared->ended = true;
@@ -198,6 +202,11 @@ bool JobController::launch(JobKind kind, bool unattended) {
             emit jobEnded(kind, outcome);
         });
     };
+    if (m_activity) {
+        // The last run's progress is not this run's; an older run of the job, stopped, tells no more.
+        m_activity->progress(kind, {});
+        m_activity->activity(kind, "开始");
+    }
     try {
         run->thread = std::thread(std::move(body));
     } catch (const std::system_error&) {
@@ -205,6 +214,7 @@ bool JobController::launch(JobKind kind, bool unattended) {
     }
     jobSlot.current = run;
     jobSlot.runs.push_back(std::move(run));
+    emit jobStarted(kind);
     return true;
 }
 

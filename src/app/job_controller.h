@@ -44,6 +44,9 @@ class JobController : public QObject {
     int liveThreads() const; // threads of all jobs that have not been joined yet
 
   signals:
+    // On the window's thread: a run has been started, or its stop has been asked for.
+    void jobStarted(dropship::JobKind kind);
+    void stopRequested(dropship::JobKind kind);
     // On the window's thread, once a run's thread has ended (its routine returned).
     void jobEnded(dropship::JobKind kind, dropship::JobOutcome outcome);
 

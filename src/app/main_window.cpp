@@ -3,6 +3,7 @@
 #include "app/chain_schedule.h"
 #include "app/job_chain.h"
 #include "app/job_controller.h"
+#include "app/job_monitor.h"
 #include "app/termination_watcher.h"
 #include "app/window_notices.h"
 #include "guicall/gui_poster.h"
@@ -54,6 +55,7 @@ MainWindow::MainWindow(Application& app, QWidget* parent)
     wireChain();
     wireCommands();
     wireListSafety();
+    watchJobs();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveListsOnce);
     // The desktop session is ending: save now, in case the session does not let us reach quit. Not
     // the final save: the user may cancel the logout and go on working.
@@ -65,6 +67,7 @@ MainWindow::~MainWindow() {
     saveListsOnce();
     // From here no job reaches the window; the jobs are stopped and let go.
     m_poster->detach();
+    m_monitor.reset();
     // The chain goes first: a job that ends while the controller is torn down must not start the next.
     delete m_schedule;
     delete m_chain;

@@ -25,6 +25,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QMenuBar;
 class QSettings;
 class QStatusBar;
@@ -39,6 +40,7 @@ class ChainSchedule;
 class GuiPoster;
 class JobChain;
 class JobController;
+class JobMonitor;
 class OrderTableModel;
 class TerminationWatcher;
 class WindowNotices;
@@ -72,6 +74,7 @@ class MainWindow : public QWidget, public CommandViews {
     void fillDateBoxes();
     // Ticks or clears 选择框1 (the wholesale site's orders are fetched too).
     void setIncludeWholesale(bool include);
+    JobMonitor& jobMonitor() { return *m_monitor; }
 
     // CommandViews
     void openOnLoginTab(const std::string& url) override;
@@ -152,6 +155,10 @@ class MainWindow : public QWidget, public CommandViews {
         QLabel* purchaseRows = nullptr;
         QLabel* salesRows = nullptr;
         QLabel* nextRun = nullptr;
+        QLabel* jobProgress = nullptr;
+        QLabel* session = nullptr;
+        QPlainTextEdit* activityPanel = nullptr;
+        QAction* showActivity = nullptr;
     };
 
     // main_window_layout.cpp
@@ -176,6 +183,7 @@ class MainWindow : public QWidget, public CommandViews {
     void wireChain();
     void showNextRun();
     void tellChainOutcome(JobOutcome outcome, JobKind step);
+    void watchJobs();
     // main_window_commands.cpp
     void wireCommands();
     void findNextPurchase();
@@ -199,6 +207,7 @@ class MainWindow : public QWidget, public CommandViews {
     std::unique_ptr<JobController> m_jobs;
     JobChain* m_chain = nullptr;
     ChainSchedule* m_schedule = nullptr;
+    std::unique_ptr<JobMonitor> m_monitor; // reads m_jobs: goes before it
     Controls m_ui;
     FileChooser m_fileChooser;
     std::array<std::string, 26> m_columnLetters;

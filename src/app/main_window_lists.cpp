@@ -3,10 +3,12 @@
 // saves when a job ends.
 
 #include "app/job_controller.h"
+#include "app/job_monitor.h"
 #include "app/list_view_setup.h"
 #include "app/main_window.h"
 #include "listmodel/order_table_model.h"
 #include "model/order_columns.h"
+#include "purchases/account_name.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -95,6 +98,36 @@ void MainWindow::wireListSafety() {
     // A job's rows reach the disk when it ends, not only at close: a crash or a power cut then
     // costs at most the rows of the jobs still running.
     connect(m_jobs.get(), &JobController::jobEnded, this, [this] { saveLists(true); });
+}
+
+// The jobs' progress and the session in the status bar; the activity panel under the lists,
+// shown from the View menu.
+void MainWindow::watchJobs() {
+    m_ui.jobProgress = new QLabel(m_ui.statusBar);
+    m_ui.jobProgress->setObjectName(QStringLiteral("任务进度"));
+    m_ui.statusBar->addWidget(m_ui.jobProgress, 1);
+    m_ui.session = new QLabel(m_ui.statusBar);
+    m_ui.session->setObjectName(QStringLiteral("登录状态"));
+    m_ui.statusBar->addPermanentWidget(m_ui.session);
+
+    m_ui.activityPanel = new QPlainTextEdit(this);
+    m_ui.activityPanel->setObjectName(QStringLiteral("活动记录"));
+    m_ui.activityPanel->setReadOnly(true);
+    m_ui.activityPanel->setMaximumBlockCount(20000); // the file keeps everything
+    m_ui.activityPanel->setVisible(false);
+    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
+        box->insertWidget(box->indexOf(m_ui.statusBar), m_ui.activityPanel);
+    QMenu* view = m_ui.menuBar->addMenu(QStringLiteral("查看(&V)"));
+    view->setObjectName(QStringLiteral("查看菜单"));
+    m_ui.showActivity = view->addAction(QStringLiteral("活动记录"));
+    m_ui.showActivity->setObjectName(QStringLiteral("显示活动记录"));
+    m_ui.showActivity->setCheckable(true);
+    connect(m_ui.showActivity, &QAction::toggled, m_ui.activityPanel, &QWidget::setVisible);
+
+    m_monitor = std::make_unique<JobMonitor>(
+        *m_jobs, m_app.activity(),
+        [this] { return readAccountName(m_app.cookies(), config().endpoints.cookieDomain); },
+        config().workingFolder, JobMonitor::Views{m_ui.jobProgress, m_ui.session, m_ui.activityPanel});
 }
 
 void MainWindow::showRowCounts() {

@@ -6,6 +6,8 @@
 
 #include "jobs/job_kind.h"
 
+#include <chrono>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,12 +27,15 @@ class CollectingActivity : public JobActivity {
     struct Line {
         JobKind kind;
         std::string text;
+        std::chrono::system_clock::time_point time; // when it was told
     };
     void progress(JobKind kind, std::string utf8Text) override;
     void activity(JobKind kind, std::string utf8Line) override;
 
     std::string lastProgress(JobKind kind) const;
     std::vector<Line> activityLines() const;
+    // The lines from the given position on (for a reader that keeps its place).
+    std::vector<Line> activityLinesFrom(std::size_t first) const;
 
   private:
     mutable std::mutex m_mutex;

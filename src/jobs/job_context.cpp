@@ -39,9 +39,35 @@ void JobContext::enableStartButton() {
         m_gate.run(m_enableStartButton);
 }
 
+bool JobContext::wait(std::chrono::milliseconds duration) {
+    if (m_activity && duration >= std::chrono::seconds(1) && !m_gate.stopRequested()) {
+        const auto tenths = duration.count() / 100;
+        m_activity->progress(m_kind, m_lastProgress + (m_lastProgress.empty() ? "等待 " : "，等待 ") +
+                                         std::to_string(tenths / 10) +
+                                         (tenths % 10 ? "." + std::to_string(tenths % 10) : std::string()) +
+                                         " 秒");
+    }
+    return m_pacer.wait(duration, m_gate.token());
+}
+
 void JobContext::progress(std::string utf8Text) {
-    if (m_activity && !m_gate.stopRequested())
+    if (m_activity && !m_gate.stopRequested()) {
+        m_lastProgress = utf8Text;
         m_activity->progress(m_kind, std::move(utf8Text));
+    }
+}
+
+void JobContext::failure(std::string utf8Line) {
+    ++m_failures;
+    activity(std::move(utf8Line));
+}
+
+std::string JobContext::summary(JobOutcome outcome) const {
+    static constexpr const char* kEndings[] = {"完成", "已停止", "登录已失效", "出现验证码", "出错"};
+    const auto count = [](int n) { return std::to_string(n); };
+    return std::string("结束（") + kEndings[static_cast<int>(outcome)] + "）：新增 " +
+           count(m_purchases.appendedRows() + m_sales.appendedRows()) + " 行，填写 " +
+           count(m_purchases.filledRows() + m_sales.filledRows()) + " 行，失败 " + count(m_failures) + " 个";
 }
 
 void JobContext::activity(std::string utf8Line) {

@@ -47,8 +47,9 @@ class JobContext {
     std::stop_token stopToken() const { return m_gate.token(); }
     bool stopRequested() const { return m_gate.stopRequested(); }
 
-    // The job's pause between requests; false when the job was stopped (also during the wait).
-    bool wait(std::chrono::milliseconds duration) { return m_pacer.wait(duration, m_gate.token()); }
+    // The job's pause between requests; false when the job was stopped (also during the wait). A
+    // pause of a second or more is shown after the progress text, with its length.
+    bool wait(std::chrono::milliseconds duration);
     // The closing notices: shown only while the job has not been stopped; they return when the
     // user closes the box or when a stop comes (which closes it).
     void information(const std::string& gbkText);
@@ -64,6 +65,11 @@ class JobContext {
     // What the job is doing now, and one line of what it did (UTF-8). Dropped after a stop.
     void progress(std::string utf8Text);
     void activity(std::string utf8Line);
+    // An activity line that is also counted as a failure in the run's summary.
+    void failure(std::string utf8Line);
+    int failures() const { return m_failures; }
+    // The run's summary line: how it ended and what it did to both lists.
+    std::string summary(JobOutcome outcome) const;
 
     // How the run ended, when not simply at its end: a log-in page, a captcha. Call before
     // stopSelf() where both apply. A run that was stopped from outside ends as Stopped.
@@ -81,6 +87,8 @@ class JobContext {
     JobActivity* m_activity;
     JobKind m_kind;
     JobOutcome m_outcome = JobOutcome::Done; // the job's own thread only
+    std::string m_lastProgress;              // the job's own thread only
+    int m_failures = 0;                      // the job's own thread only
 };
 
 using JobRoutine = std::function<void(JobContext&)>;

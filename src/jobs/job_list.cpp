@@ -19,10 +19,12 @@ bool JobList::setCell(RowId row, int column, std::string text) {
 bool JobList::setCells(RowId row, std::vector<std::pair<int, std::string>> cells) {
     for (auto& [column, text] : cells)
         text = withoutNulBytes(std::move(text));
-    return m_gate.run([&] {
+    const bool written = m_gate.run([&] {
         for (auto& [column, text] : cells)
             m_list.setCell(row, column, std::move(text));
     });
+    m_filled += written ? 1 : 0;
+    return written;
 }
 
 std::optional<OrderList::Appended> JobList::appendRow(std::span<const std::string_view> cells,
@@ -40,6 +42,7 @@ std::optional<OrderList::Appended> JobList::appendRow(std::span<const std::strin
     }
     std::optional<OrderList::Appended> appended;
     m_gate.run([&] { appended = m_list.appendRow(cells, ordinalColumn); });
+    m_appended += appended ? 1 : 0;
     return appended;
 }
 
@@ -47,7 +50,10 @@ bool JobList::appendRows(std::vector<std::vector<std::string>> rows) {
     for (auto& row : rows)
         for (auto& text : row)
             text = withoutNulBytes(std::move(text));
-    return m_gate.run([&] { m_list.appendRows(std::move(rows)); });
+    const int count = static_cast<int>(rows.size());
+    const bool written = m_gate.run([&] { m_list.appendRows(std::move(rows)); });
+    m_appended += written ? count : 0;
+    return written;
 }
 
 } // namespace dropship

@@ -40,9 +40,16 @@ class JobList {
                                                  int ordinalColumn = -1);
     bool appendRows(std::vector<std::vector<std::string>> rows); // one step for all rows
 
+    // What this job's writes did so far, for the summary of its run: rows appended, and records
+    // written by setCells (a single mark by setCell is not counted). The job's own thread only.
+    int appendedRows() const { return m_appended; }
+    int filledRows() const { return m_filled; }
+
   private:
     OrderList& m_list;
     JobGate& m_gate;
+    int m_appended = 0;
+    int m_filled = 0;
 };
 
 // The text without its NUL bytes.

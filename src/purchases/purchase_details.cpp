@@ -1,9 +1,11 @@
 #include "purchases/purchase_details.h"
 
 #include "jobs/job_context.h"
+#include "jobs/login_check.h"
 #include "model/order_columns.h"
 #include "sales/answer_text.h"
 #include "text/gbk.h"
+#include "text/login_page.h"
 #include "text/pattern_matcher.h"
 #include "text/text_ops.h"
 #include "web/endpoints.h"
@@ -129,6 +131,9 @@ void queryPurchaseDetails(const Endpoints& endpoints, HttpClient& http, JobConte
         if (row == 0 || isComplete(purchases, row))
             continue;
         const std::string source = purchases.cell(row, PurchaseColumn::Source);
+        const std::string number = gbkToUtf8(purchases.cell(row, PurchaseColumn::OrderNumber));
+        job.progress("查询详情：第 " + std::to_string(index + 1) + " 行（共 " +
+                     std::to_string(purchases.rowCount()) + " 行）");
         PurchaseDetails details;
         if (source == taobao) {
             if (++traceRequestCount == kTracesPerLongPause) {
@@ -140,6 +145,10 @@ void queryPurchaseDetails(const Endpoints& endpoints, HttpClient& http, JobConte
             if (job.stopRequested())
                 return;
             details = readTracePage(answerText(page));
+            if (!details.found && isLoginPage(answerText(page))) {
+                endAtLoginPage(job);
+                return;
+            }
         } else if (source == wholesale) {
             const std::string orderNumber = purchases.cell(row, PurchaseColumn::OrderNumber);
             Bytes page = get(endpoints.wholesaleTrade + std::string(kUnifyDetailPath) + orderNumber);
@@ -148,11 +157,20 @@ void queryPurchaseDetails(const Endpoints& endpoints, HttpClient& http, JobConte
             if (job.stopRequested())
                 return;
             details = readWholesaleDetailPage(answerText(page));
+            if (!details.found && isLoginPage(answerText(page))) {
+                endAtLoginPage(job);
+                return;
+            }
         } else {
             continue;
         }
-        if (details.found && !writeDetails(purchases, row, std::move(details)))
+        const bool found = details.found;
+        if (found && !writeDetails(purchases, row, std::move(details)))
             return;
+        if (found)
+            job.activity("订单 " + number + "：已填写详情");
+        else
+            job.failure("订单 " + number + "：页面中没有详情，未改动");
         if (!job.wait(kPauseAfterRow))
             return;
     }

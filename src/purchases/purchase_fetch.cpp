@@ -1,6 +1,7 @@
 #include "purchases/purchase_fetch.h"
 
 #include "jobs/job_context.h"
+#include "jobs/login_check.h"
 #include "purchases/account_name.h"
 #include "purchases/taobao_purchases.h"
 #include "purchases/wholesale_purchases.h"
@@ -15,6 +16,10 @@ void fetchPurchaseOrders(const Endpoints& endpoints, HttpClient& http, const Coo
     const TaobaoFetchEnd taobao = fetchTaobaoPurchases(endpoints, http, accountName, job);
     if (taobao == TaobaoFetchEnd::Stopped)
         return;
+    if (taobao == TaobaoFetchEnd::LoginAskedLater) {
+        endAtLoginPage(job);
+        return;
+    }
     if (taobao == TaobaoFetchEnd::LoginAsked) {
         // The 1688 site signs in through the same log-in, so it is not asked either.
         static const std::string loginNeeded =

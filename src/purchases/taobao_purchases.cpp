@@ -2,11 +2,11 @@
 
 #include "jobs/job_context.h"
 #include "model/order_columns.h"
-#include "purchases/login_page.h"
 #include "sales/answer_text.h"
 #include "text/date_time_text.h"
 #include "text/gbk.h"
 #include "text/json_reader.h"
+#include "text/login_page.h"
 #include "text/text_ops.h"
 #include "web/endpoints.h"
 #include "web/http_client.h"
@@ -66,6 +66,7 @@ TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http
     const std::string url = endpoints.buyerTrade + std::string(kBoughtPath);
     JsonReader reader;
     for (int page = 1;; ++page) {
+        job.progress("淘宝订单：第 " + std::to_string(page) + " 页");
         const Bytes bytes = http.httpRequest(
             url, HttpMethod::Post, boughtOrdersForm(job.inputs().startTime, job.inputs().endTime, page),
             job.stopToken());
@@ -93,11 +94,12 @@ TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http
             if (!job.purchases().appendRow(cells, PurchaseColumn::No))
                 return TaobaoFetchEnd::Stopped;
         }
+        job.activity("淘宝订单第 " + std::to_string(page) + " 页：" + std::to_string(orders) + " 个订单");
         if (!job.wait(kPauseAfterPage))
             return TaobaoFetchEnd::Stopped;
         if (!mentionsId || orders == 0) {
-            if (page == 1 && !isJson && isLoginPage(answer))
-                return TaobaoFetchEnd::LoginAsked;
+            if (!isJson && mentionsLogin(answer))
+                return page == 1 ? TaobaoFetchEnd::LoginAsked : TaobaoFetchEnd::LoginAskedLater;
             return TaobaoFetchEnd::Finished;
         }
     }

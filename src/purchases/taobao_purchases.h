@@ -21,8 +21,9 @@ std::string boughtOrdersForm(std::string_view beginText, std::string_view endTex
 std::string traceAddressFor(std::string_view operationAddress, std::string_view logisticsTraceOrigin);
 
 enum class TaobaoFetchEnd {
-    Finished,   // the last page was read (also: a failed request ended the pages)
-    LoginAsked, // the first page was the marketplace's log-in page: nothing was fetched
+    Finished,        // the last page was read (also: a failed request ended the pages)
+    LoginAsked,      // the first page was the marketplace's log-in page: nothing was fetched
+    LoginAskedLater, // a later page was: the rows of the pages before it stay
     Stopped,
 };
 

@@ -2,9 +2,9 @@
 
 #include "jobs/job_context.h"
 #include "model/order_columns.h"
-#include "purchases/login_page.h"
 #include "sales/answer_text.h"
 #include "text/gbk.h"
+#include "text/login_page.h"
 #include "text/pattern_matcher.h"
 #include "text/text_ops.h"
 #include "web/endpoints.h"
@@ -63,14 +63,17 @@ WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& htt
         return http.httpRequest(url, HttpMethod::Get, {}, job.stopToken());
     };
     PatternMatcher matcher;
+    job.progress("1688订单：查询页数");
     const Bytes first = request(1);
     if (job.stopRequested())
         return WholesaleFetchEnd::Stopped;
     const int pageCount = wholesalePageCount(answerText(first));
-    if (pageCount == 0 && isLoginPage(answerText(first)))
+    if (pageCount == 0 && mentionsLogin(answerText(first)))
         return WholesaleFetchEnd::LoginAsked;
     // Page 1 is asked for again: the count came from a request of its own.
     for (int page = 1; page <= pageCount; ++page) {
+        job.progress("1688订单：第 " + std::to_string(page) + " 页（共 " + std::to_string(pageCount) +
+                     " 页）");
         const Bytes answer = request(page);
         if (job.stopRequested())
             return WholesaleFetchEnd::Stopped;
@@ -86,6 +89,8 @@ WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& htt
             if (!job.purchases().appendRow(cells, PurchaseColumn::No))
                 return WholesaleFetchEnd::Stopped;
         }
+        job.activity("1688订单第 " + std::to_string(page) + " 页：" + std::to_string(matcher.matchCount()) +
+                     " 个订单");
         if (!job.wait(kPauseAfterPage))
             return WholesaleFetchEnd::Stopped;
     }

@@ -1,11 +1,13 @@
 #include "sales/address_query.h"
 
 #include "jobs/job_context.h"
+#include "jobs/login_check.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
 #include "sales/answer_text.h"
 #include "text/gbk.h"
 #include "text/json_reader.h"
+#include "text/login_page.h"
 #include "text/text_ops.h"
 #include "web/endpoints.h"
 #include "web/http_client.h"
@@ -62,6 +64,8 @@ void queryRecipientAddresses(const Endpoints& endpoints, HttpClient& http, JobCo
         const RowId row = sales.rowId(index);
         if (row == 0 || !needsAddress(sales, row))
             continue;
+        job.progress("查询收货地址：第 " + std::to_string(index + 1) + " 行（共 " +
+                     std::to_string(sales.rowCount()) + " 行）");
         const std::string url = requestStart + sales.cell(row, SalesColumn::OrderNumber) + "&test=false";
         const Bytes answer = http.httpRequest(url, HttpMethod::Get, {}, job.stopToken());
         if (job.stopRequested())
@@ -73,6 +77,15 @@ void queryRecipientAddresses(const Endpoints& endpoints, HttpClient& http, JobCo
                                                       {SalesColumn::Mobile, std::move(found.mobile)}});
             if (!written)
                 return;
+            job.activity("订单 " + gbkToUtf8(sales.cell(row, SalesColumn::OrderNumber)) +
+                         "：已填收货人、电话和地址");
+        } else if (mentionsLogin(answerText(answer))) {
+            // The answer should have been the address JSON: the session has expired.
+            endAtLoginPage(job);
+            return;
+        } else {
+            job.failure("订单 " + gbkToUtf8(sales.cell(row, SalesColumn::OrderNumber)) +
+                        "：回答中没有地址，未改动");
         }
         if (!job.wait(kPauseAfterRow))
             return;

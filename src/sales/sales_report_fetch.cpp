@@ -1,10 +1,12 @@
 #include "sales/sales_report_fetch.h"
 
 #include "jobs/job_context.h"
+#include "jobs/login_check.h"
 #include "sales/answer_text.h"
 #include "sales/sales_report_parser.h"
 #include "text/date_time_text.h"
 #include "text/gbk.h"
+#include "text/login_page.h"
 #include "text/text_ops.h"
 #include "web/endpoints.h"
 #include "web/http_client.h"
@@ -68,6 +70,7 @@ void fetchSalesReport(const Endpoints& endpoints, HttpClient& http, JobContext& 
     const std::stop_token stop = job.stopToken();
     const std::string exportPage = endpoints.sellerTrade + std::string(kApplyPath);
     const std::string form = salesExportApplyForm(job.inputs().startTime, job.inputs().endTime);
+    job.progress("申请订单报表");
     const Bytes applyAnswer = http.httpRequestTimed(exportPage, kPost, form, kDefaultTimeoutSeconds, stop);
     if (job.stopRequested())
         return;
@@ -77,18 +80,28 @@ void fetchSalesReport(const Endpoints& endpoints, HttpClient& http, JobContext& 
         job.reminder(refusal->notice);
         return;
     }
+    if (isLoginPage(applyText)) {
+        endAtLoginPage(job);
+        return;
+    }
 
     static const std::string generating = utf8ToGbk("正在生成订单报表，请耐心等待");
     static const std::string linkStart = utf8ToGbk("下载订单报表\" href=\"");
     const std::string listPage = endpoints.sellerTrade + std::string(kPollPath);
     std::string link;
     for (int poll = 0; poll < kMaxPolls; ++poll) {
+        job.progress("等待订单报表：第 " + std::to_string(poll + 1) + " 次查看（共 " +
+                     std::to_string(kMaxPolls) + " 次）");
         if (!job.wait(kPollInterval))
             return;
         const Bytes pollAnswer = http.httpRequestTimed(listPage, kGet, {}, kDefaultTimeoutSeconds, stop);
         if (job.stopRequested())
             return;
         const std::string_view pollText = answerText(pollAnswer);
+        if (isLoginPage(pollText)) {
+            endAtLoginPage(job);
+            return;
+        }
         if (findText(pollText, generating) == -1) {
             // Only the first link of the page counts; its "&amp;" entities stay as written.
             link = textBetween(pollText, linkStart, "&amp;apply_time");
@@ -97,10 +110,19 @@ void fetchSalesReport(const Endpoints& endpoints, HttpClient& http, JobContext& 
     }
 
     // An empty link (no report within the polls) has nothing to download and yields no row.
+    job.progress(link.empty() ? "没有等到订单报表" : "下载订单报表");
+    if (link.empty())
+        job.activity("没有等到订单报表：查看了 " + std::to_string(kMaxPolls) + " 次");
     const Bytes report =
         link.empty() ? Bytes{} : http.httpRequestTimed(link, kGet, {}, kDefaultTimeoutSeconds, stop);
     if (job.stopRequested())
         return;
+    if (isLoginPage(answerText(report))) {
+        endAtLoginPage(job);
+        return;
+    }
+    if (!link.empty())
+        job.activity("订单报表已下载：" + std::to_string(report.size()) + " 字节");
     parseSalesReport(answerText(report), job);
 }
 

@@ -19,6 +19,8 @@ void batchShipJob(JobContext& job, const PairShipper& ship) {
             return;
         // By id: a row the user deletes before this one does not move the marks onto another row.
         const RowId row = sales.rowId(position);
+        job.progress("扫描卖家订单：第 " + std::to_string(position + 1) + " 行（共 " +
+                     std::to_string(sales.rowCount()) + " 行）");
         if (row == 0)
             continue;
         if (isShippingCandidate(sales.list(), row)) {

@@ -1,6 +1,7 @@
 #include "shipping/consign_shipping.h"
 
 #include "jobs/job_context.h"
+#include "jobs/login_check.h"
 #include "jobs/page_driver.h"
 #include "model/order_columns.h"
 #include "sales/answer_text.h"
@@ -8,6 +9,7 @@
 #include "shipping/consign_attempts.h"
 #include "shipping/journal_check.h"
 #include "text/gbk.h"
+#include "text/login_page.h"
 #include "text/text_ops.h"
 #include "web/http_client.h"
 
@@ -132,8 +134,8 @@ ShipResult shipOnConsignPage(JobContext& job, const ConsignTools& tools, const S
         return ShipResult::JobEnded;
     const CarrierLookup carrier = lookupCarrier(pair.carrier);
     if (!carrier.found()) {
-        job.activity("订单 " + gbkToUtf8(pair.orderNumber) + "：快递公司“" + gbkToUtf8(pair.carrier) +
-                     "”不在快递公司表中，未发货");
+        job.failure("订单 " + gbkToUtf8(pair.orderNumber) + "：快递公司“" + gbkToUtf8(pair.carrier) +
+                    "”不在快递公司表中，未发货");
         return ShipResult::NotAttempted;
     }
     JournaledAttempt record(tools.journal);
@@ -158,6 +160,11 @@ ShipResult shipOnConsignPage(JobContext& job, const ConsignTools& tools, const S
             record.finish(AttemptOutcome::Captcha);
             return endRunForCaptcha(job);
         }
+        if (seen == ConsignCheck::Neither && isLoginPage(answerText(answer))) {
+            // Neither row is marked failed: the order was not refused, the session ended.
+            endAtLoginPage(job);
+            return ShipResult::JobEnded;
+        }
         if (seen == ConsignCheck::Shipped) {
             record.finish(AttemptOutcome::Shipped);
             if (!job.sales().setCells(pair.sales, {{SalesColumn::WaybillNumber, pair.waybill},
@@ -176,7 +183,7 @@ ShipResult shipOnConsignPage(JobContext& job, const ConsignTools& tools, const S
                                            {SalesColumn::ShippingResult, t.salesFailedResult}}) ||
         !job.purchases().setCell(pair.purchase, PurchaseColumn::Status, t.purchaseFailed))
         return ShipResult::JobEnded;
-    job.activity("订单 " + gbkToUtf8(pair.orderNumber) + " 发货失败");
+    job.failure("订单 " + gbkToUtf8(pair.orderNumber) + " 发货失败");
     return ShipResult::Failed;
 }
 

@@ -1,5 +1,6 @@
 // The purchase detail query against the simulator's trace and 1688 detail pages.
 
+#include "jobs/login_check.h"
 #include "purchase_sim_fixture.h"
 #include "purchases/purchase_details.h"
 
@@ -68,7 +69,9 @@ class PurchaseDetailsQuery : public test::PurchaseSimTest {
     void query() {
         JobContext job = context();
         queryPurchaseDetails(endpoints, http, job);
+        outcome = job.outcome();
     }
+    JobOutcome outcome = JobOutcome::Failed;
     std::string unifyTarget(const std::string& order) const {
         return "/order/unify_buyer_detail.htm?orderId=" + order;
     }
@@ -215,13 +218,36 @@ TEST_F(PurchaseDetailsQuery, AnAnswerWithoutTheDetailsLeavesTheRowAsItWas) {
     unchanged();
     EXPECT_EQ(server.requests().size(), 4u);
     EXPECT_EQ(pacer.waits(), (std::vector<long long>{600, 600, 600, 600}));
+    EXPECT_EQ(outcome, JobOutcome::Done);
+}
 
-    // The session gone: the log-in page for every request.
+// Mend: with the session gone every row was asked for, each answered by the log-in page, and the
+// query ended in "查询完毕！". The first log-in page now ends it, told, with the rows as they were.
+class PurchaseDetailsLoginPage : public PurchaseDetailsQuery,
+                                 public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PurchaseDetailsLoginPage, EndsTheQueryAndIsTold) {
+    const std::string firstSource = GetParam();
+    addRow({firstSource, firstSource == "淘宝" ? "1" : "1688000000000001", "张*", "138", "地址"});
+    addRow({"淘宝", "2"});
+    purchaseState.setTracePage("1", shippedTrace("李*", "YT9"));
+    purchaseState.setTracePage("2", shippedTrace("李*", "YT9"));
+    purchaseState.setWholesaleDetail("1688000000000001", wholesaleDetail("王*", "139", "0571-1"));
     logOut();
     query();
-    EXPECT_EQ(server.requests().size(), 4u);
-    unchanged();
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(details(0), (std::vector<std::string>{"张*", "138", "地址", "", "", ""}));
+    EXPECT_EQ(details(1), (std::vector<std::string>{"", "", "", "", "", ""}));
+    EXPECT_EQ(notices.informations(), std::vector<std::string>{gbkToUtf8(sessionEndedNotice())});
+    EXPECT_EQ(noticesBeforeStartEnabled, std::vector<std::size_t>{1});
+    EXPECT_TRUE(pacer.waits().empty());
+    EXPECT_EQ(outcome, JobOutcome::LoginExpired);
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstRowSource, PurchaseDetailsLoginPage, ::testing::Values("淘宝", "阿里"),
+                         [](const auto& info) {
+                             return std::string(info.param == std::string("淘宝") ? "Taobao" : "Wholesale");
+                         });
 
 TEST_F(PurchaseDetailsQuery, APageLackingABlockWritesWhatItHasAndKeepsFilledCells) {
     addRow({"淘宝", "1", "张*", "138****1111", "浙江省 杭州市 文三路1号"}); // waybill not yet known

@@ -1,6 +1,7 @@
 // The purchase fetch against the simulator: Taobao bought orders, then 1688 orders when the box is
 // ticked.
 
+#include "jobs/login_check.h"
 #include "purchase_sim_fixture.h"
 #include "purchases/purchase_fetch.h"
 #include "purchases/taobao_purchases.h"
@@ -182,6 +183,20 @@ TEST_F(PurchaseFetch, ALogInPageOnTheFirstPageIsToldAndNothingElseIsAsked) {
     EXPECT_EQ(
         notices.informations(),
         std::vector<std::string>{"淘宝要求重新登录，没有提取到任何订单。请先在登录页登录，再提取订单。"});
+    EXPECT_EQ(noticesBeforeStartEnabled, std::vector<std::size_t>{1});
+    EXPECT_EQ(outcome, JobOutcome::LoginExpired);
+}
+
+// Mend: a log-in page on a later page ended the pages as a finished fetch.
+TEST_F(PurchaseFetch, ALogInPageOnALaterPageKeepsTheRowsBeforeItAndIsTold) {
+    purchaseState.setBoughtOrders(numberedOrders(250));
+    purchaseState.setBoughtPageAnswer(
+        2, utf8ToGbk("<html><head><title>登录</title></head><body></body></html>"));
+    fetch(tabInputs("2016-01-28", "2016-01-28", true));
+    EXPECT_EQ(requestsTo(sim::kBoughtOrdersPath).size(), 2u);
+    EXPECT_TRUE(requestsTo(sim::kWholesaleListPath).empty());
+    EXPECT_EQ(purchases.rowCount(), 100);
+    EXPECT_EQ(notices.informations(), std::vector<std::string>{gbkToUtf8(sessionEndedNotice())});
     EXPECT_EQ(noticesBeforeStartEnabled, std::vector<std::size_t>{1});
     EXPECT_EQ(outcome, JobOutcome::LoginExpired);
 }

@@ -1,5 +1,6 @@
 // The address query against the simulator's JSONP endpoint.
 
+#include "jobs/login_check.h"
 #include "sales/address_query.h"
 #include "sales_sim_fixture.h"
 
@@ -33,7 +34,9 @@ class AddressQuery : public test::SalesSimTest {
     void query() {
         JobContext job = context();
         queryRecipientAddresses(endpoints, http, job);
+        outcome = job.outcome();
     }
+    JobOutcome outcome = JobOutcome::Done;
 };
 
 const SimAddress kHome{"张三", "浙江省 杭州市 幸福路86-2号", "310000", "86-13800001111", "0571-88886666"};
@@ -106,9 +109,25 @@ TEST_P(AddressQueryUnusableAnswer, LeavesTheRowAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, AddressQueryUnusableAnswer,
     ::testing::Values(UnusableAnswerCase{"FailedRequest", SimAddressAnswer{kHome, std::nullopt, true}, false},
-                      UnusableAnswerCase{"LoginPage", SimAddressAnswer{kHome, std::nullopt, false}, true},
                       UnusableAnswerCase{"ErrorWithoutAddress", std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Mend: the log-in page answered every row and the query ended in "查询完毕".
+TEST_F(AddressQuery, ALoginPageEndsTheQueryAndIsTold) {
+    addRow("101", "张三", "13800001111", "");
+    addRow("102", "", "", "");
+    state.setAddress("101", {kHome, std::nullopt});
+    state.setAddress("102", {kHome, std::nullopt});
+    logOut();
+    query();
+    EXPECT_EQ(requestLines(), std::vector<std::string>{addressRequest("101")});
+    EXPECT_EQ(recipientOf(0), (std::vector<std::string>{"张三", "13800001111", ""}));
+    EXPECT_EQ(recipientOf(1), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(notices.informations(), std::vector<std::string>{gbkToUtf8(sessionEndedNotice())});
+    EXPECT_EQ(noticesBeforeStartEnabled, std::vector<std::size_t>{1});
+    EXPECT_TRUE(pacer.waits().empty());
+    EXPECT_EQ(outcome, JobOutcome::LoginExpired);
+}
 
 TEST_F(AddressQuery, StopAtTheWaitWritesNothingMore) {
     addRow("101", "", "", "");

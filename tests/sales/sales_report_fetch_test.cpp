@@ -1,5 +1,6 @@
 // The sales fetch against the simulator: apply, polls, download and the rows they give.
 
+#include "jobs/login_check.h"
 #include "sales/sales_report_fetch.h"
 #include "sales_sim_fixture.h"
 
@@ -29,7 +30,9 @@ class SalesReportFetch : public test::SalesSimTest {
     void fetch() {
         JobContext job = context({"2016-01-01 00:00:00", "2016-01-28 09:05:07", false});
         fetchSalesReport(endpoints, http, job);
+        outcome = job.outcome();
     }
+    JobOutcome outcome = JobOutcome::Done;
 };
 
 TEST_F(SalesReportFetch, ReportReadyAfterThreePollsIsAppendedAfterTheRowsThere) {
@@ -126,17 +129,36 @@ TEST_F(SalesReportFetch, ReportNeverReadyGivesUpAfterTenPolls) {
     EXPECT_EQ(notices.reminders(), std::vector<std::string>{"提取完成"});
 }
 
-TEST_F(SalesReportFetch, WithoutSessionEveryAnswerIsTheLoginPage) {
-    // The log-in page is neither a refusal nor "being generated" and holds no link: one poll, an
-    // empty link, no row; the clipboard shows the user what the marketplace said.
+// Mend: an expired session ended in "提取完成", reading as a fetch that found no orders.
+TEST_F(SalesReportFetch, WithoutSessionTheLoginPageEndsTheFetchAndIsTold) {
+    sales.appendRow();
     logOut();
     fetch();
-    EXPECT_EQ(requestLines(), (std::vector<std::string>{kApply, kPoll}));
+    EXPECT_EQ(requestLines(), std::vector<std::string>{kApply}); // no poll after the log-in page
     EXPECT_EQ(state.applications(), 0);
-    EXPECT_EQ(sales.rowCount(), 0);
+    EXPECT_EQ(sales.rowCount(), 1);
+    // The clipboard still shows the user what the marketplace said.
     ASSERT_EQ(notices.clipboard().size(), 1u);
     EXPECT_NE(notices.clipboard()[0].find("会员登录"), std::string::npos);
-    EXPECT_EQ(notices.reminders(), std::vector<std::string>{"提取完成"});
+    EXPECT_TRUE(notices.reminders().empty());
+    EXPECT_EQ(notices.informations(), std::vector<std::string>{gbkToUtf8(sessionEndedNotice())});
+    EXPECT_EQ(noticesBeforeStartEnabled, std::vector<std::size_t>{2});
+    EXPECT_EQ(outcome, JobOutcome::LoginExpired);
+}
+
+TEST_F(SalesReportFetch, ALoginPageWhilePollingEndsTheFetch) {
+    state.setReportRows(threeOrders());
+    state.setPollsBeforeReady(3);
+    pacer.beforeWait = [this](int number) {
+        if (number == 2)
+            logOut();
+    };
+    fetch();
+    EXPECT_EQ(requestLines(), (std::vector<std::string>{kPoll})); // logOut() cleared the apply and first poll
+    EXPECT_EQ(sales.rowCount(), 0);
+    EXPECT_TRUE(notices.reminders().empty());
+    EXPECT_EQ(notices.informations(), std::vector<std::string>{gbkToUtf8(sessionEndedNotice())});
+    EXPECT_EQ(outcome, JobOutcome::LoginExpired);
 }
 
 TEST_F(SalesReportFetch, TruncatedDownloadKeepsTheWholeRecords) {

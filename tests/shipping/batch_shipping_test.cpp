@@ -1,4 +1,5 @@
 #include "consign_fixture.h"
+#include "jobs/login_check.h"
 #include "shipping/batch_shipping.h"
 
 namespace dropship::test {
@@ -12,7 +13,9 @@ class BatchShippingTest : public ConsignSimTest {
         JobContext job = context();
         const ConsignTools shipTools = tools();
         batchShipJob(job, [&](const ShippingPair& pair) { return shipOnConsignPage(job, shipTools, pair); });
+        outcome = job.outcome();
     }
+    JobOutcome outcome = JobOutcome::Failed;
     std::vector<std::string> scannedColumn() const {
         std::vector<std::string> cells;
         for (int row = 0; row < sales.rowCount(); ++row)
@@ -116,6 +119,23 @@ TEST_F(BatchShippingTest, CaptchaEndsTheRunWithoutItsNotices) {
     EXPECT_TRUE(notices.informations().empty());
     EXPECT_EQ(notices.reminders().size(), 1u);
     EXPECT_EQ(enabledAfterNotices, (std::vector<std::size_t>{0}));
+}
+
+// Mend: with the session gone every check read the log-in page, so every pair was marked failed
+// ("失败点右键手动发货") and the run closed with "发货完成".
+TEST_F(BatchShippingTest, ALoginPageEndsTheRunLeavingTheRowsAsTheyWere) {
+    const auto [sale, purchase] = addPair("2071", "YT1");
+    addPair("2072", "YT2", "圆通速递", "赵六", "13600006666");
+    logOut();
+    run();
+    EXPECT_TRUE(consign.shipments().empty());
+    EXPECT_EQ(scannedColumn(), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(salesText(sale, SalesColumn::Status), "");
+    EXPECT_EQ(salesText(sale, SalesColumn::ShippingResult), "");
+    EXPECT_EQ(purchaseText(purchase, PurchaseColumn::Status), "");
+    EXPECT_EQ(notices.informations(), std::vector<std::string>{gbkToUtf8(sessionEndedNotice())});
+    EXPECT_EQ(enabledAfterNotices, (std::vector<std::size_t>{1}));
+    EXPECT_EQ(outcome, JobOutcome::LoginExpired);
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// What the window shows of the running jobs and of the session: in the status bar, per job, what
+// it is doing now and how its last run ended ("已停止" after a stop), and whether a log-in session
+// is present; in the activity panel, every line the jobs told, with its time, each run between its
+// start line and its summary line, also appended to the day's log file in the working folder.
+//
+// The jobs only store into the activity sink; the window reads it on a timer. However often a job
+// reports, the window is updated a few times a second and the job never waits for it.
+
+#include "jobs/job_activity.h"
+#include "jobs/job_outcome.h"
+
+#include <QObject>
+#include <QTimer>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace dropship {
+
+class JobController;
+
+class JobMonitor : public QObject {
+    Q_OBJECT
+  public:
+    struct Views {
+        QLabel* progress = nullptr;    // the jobs' progress texts
+        QLabel* session = nullptr;     // whether a session is present
+        QPlainTextEdit* log = nullptr; // the activity panel
+    };
+    // readAccountName gives the account of the session (GBK), empty when there is none.
+    JobMonitor(JobController& jobs, std::shared_ptr<CollectingActivity> activity,
+               std::function<std::string()> readAccountName, std::filesystem::path logFolder, Views views,
+               QObject* parent = nullptr);
+
+    // Reads what the jobs told since the last refresh and shows it (the timer calls it).
+    void refresh();
+    static QString jobName(JobKind kind);
+
+  private:
+    void showSession();
+
+    JobController& m_jobs;
+    std::shared_ptr<CollectingActivity> m_activity;
+    std::function<std::string()> m_readAccountName;
+    std::filesystem::path m_logFolder;
+    Views m_views;
+    QTimer m_timer;
+    std::size_t m_linesShown = 0;
+    int m_ticks = 0;
+    std::array<QString, kJobKindCount> m_ended; // how each job's last run ended; empty while it runs
+};
+
+} // namespace dropship
