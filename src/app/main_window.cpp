@@ -7,6 +7,7 @@
 #include "app/termination_watcher.h"
 #include "app/window_notices.h"
 #include "guicall/gui_poster.h"
+#include "jobs/live_text_pair.h"
 #include "listmodel/order_table_model.h"
 #include "model/list_backup.h"
 #include "model/list_file.h"
@@ -144,10 +145,19 @@ void MainWindow::wireJobs() {
         connect(job.start, &QPushButton::clicked, this, [this, kind = job.kind] { m_jobs->start(kind); });
         connect(job.stop, &QPushButton::clicked, this, [this, kind = job.kind] { m_jobs->stop(kind); });
     }
-    // The date boxes are read when the job starts; a job never touches a widget.
-    m_jobs->setInputs(JobKind::PurchaseFetch, [this] {
-        return JobInputs{toGbk(m_ui.purchaseStart->text()), toGbk(m_ui.purchaseEnd->text()),
+    // The date boxes are read when the job starts; a job never touches a widget. The 1688 fetch
+    // reads the purchase tab's boxes again for every request, through a copy kept current here.
+    auto purchaseDates = std::make_shared<LiveTextPair>();
+    connect(m_ui.purchaseStart, &QLineEdit::textChanged, this,
+            [purchaseDates](const QString& text) { purchaseDates->setFirst(toGbk(text)); });
+    connect(m_ui.purchaseEnd, &QLineEdit::textChanged, this,
+            [purchaseDates](const QString& text) { purchaseDates->setSecond(toGbk(text)); });
+    m_jobs->setInputs(JobKind::PurchaseFetch, [this, purchaseDates] {
+        JobInputs inputs{toGbk(m_ui.purchaseStart->text()), toGbk(m_ui.purchaseEnd->text()),
                          m_ui.includeWholesale->isChecked()};
+        purchaseDates->set(inputs.startTime, inputs.endTime);
+        inputs.currentDateTexts = [purchaseDates] { return purchaseDates->get(); };
+        return inputs;
     });
     m_jobs->setInputs(JobKind::SalesFetch, [this] {
         return JobInputs{toGbk(m_ui.salesStart->text()), toGbk(m_ui.salesEnd->text()), false};

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace dropship {
 
@@ -26,6 +27,9 @@ struct JobInputs {
     // Unattended runs: the closing notices are not shown and waited for; their texts go to the
     // activity log instead.
     bool noticesToActivity = false;
+    // The start and end date boxes as they stand at the moment of the call (GBK), for a job that
+    // reads them again for every request; unset, startTime and endTime stand for them.
+    std::function<std::pair<std::string, std::string>()> currentDateTexts{};
 };
 
 class JobContext {

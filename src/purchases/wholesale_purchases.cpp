@@ -58,8 +58,11 @@ WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& htt
                                      const std::string& accountName, JobContext& job) {
     static const std::string wholesale = utf8ToGbk("阿里");
     const auto request = [&](int page) {
-        const std::string url =
-            wholesaleListUrl(endpoints.wholesaleTrade, page, job.inputs().startTime, job.inputs().endTime);
+        // The boxes are read again for every request.
+        const JobInputs& inputs = job.inputs();
+        const auto [begin, end] =
+            inputs.currentDateTexts ? inputs.currentDateTexts() : std::pair(inputs.startTime, inputs.endTime);
+        const std::string url = wholesaleListUrl(endpoints.wholesaleTrade, page, begin, end);
         return http.httpRequest(url, HttpMethod::Get, {}, job.stopToken());
     };
     PatternMatcher matcher;

@@ -8,6 +8,8 @@
 #include "purchases/wholesale_purchases.h"
 #include "text/text_ops.h"
 
+#include <atomic>
+
 namespace dropship {
 namespace {
 
@@ -274,6 +276,27 @@ TEST_F(PurchaseFetch, TickedBoxReadsThePageCountThenEveryPage) {
     expected[PurchaseColumn::AccountName] = "seller";
     EXPECT_EQ(purchaseRow(14), expected);
     EXPECT_EQ(notices.informations(), std::vector<std::string>{"提取单号完毕！"});
+}
+
+TEST_F(PurchaseFetch, TheDateBoxesAreReadAgainForEveryListRequest) {
+    purchaseState.setBoughtPageAnswer(1, std::string());
+    purchaseState.setWholesaleOrders(wholesaleOrders(10), 5);
+    JobInputs inputs = tabInputs("2016-01-28", "2016-01-28", true);
+    // The user edits the boxes after the first list request.
+    std::atomic<int> reads = 0;
+    inputs.currentDateTexts = [&reads] {
+        return ++reads == 1 ? std::pair<std::string, std::string>("2016-01-28", "2016-01-28")
+                            : std::pair<std::string, std::string>("2016-02-01", "2016/02/03 10:00");
+    };
+    fetch(std::move(inputs));
+    std::vector<std::string> targets;
+    for (const sim::Request& request : requestsTo(sim::kWholesaleListPath))
+        targets.push_back(request.target);
+    EXPECT_EQ(targets, (std::vector<std::string>{listTarget(1, "2016-01-28", "2016-01-28"),
+                                                 listTarget(1, "2016-02-01", "2016/02/03%2010:00"),
+                                                 listTarget(2, "2016-02-01", "2016/02/03%2010:00")}));
+    // The Taobao range was taken once, at the start.
+    EXPECT_EQ(requestsTo(sim::kBoughtOrdersPath).at(0).formParam("dateEnd"), "1453996799000");
 }
 
 TEST_F(PurchaseFetch, APageOfFiveOrdersAppendsFiveRowsOfTheSameAccount) {
