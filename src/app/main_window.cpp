@@ -13,7 +13,7 @@
 #include "model/list_file.h"
 #include "model/order_columns.h"
 #include "text/date_time_text.h"
-#include "text/gbk.h"
+#include "text/gbk_qstring.h"
 #include "text/text_ops.h"
 
 #include <QCheckBox>
@@ -31,17 +31,6 @@
 #include <chrono>
 
 namespace dropship {
-
-namespace {
-
-QString fromGbk(const std::string& gbkText) {
-    return QString::fromStdString(gbkToUtf8(gbkText));
-}
-std::string toGbk(const QString& text) {
-    return utf8ToGbk(text.toStdString());
-}
-
-} // namespace
 
 MainWindow::MainWindow(Application& app, QWidget* parent)
     : QWidget(parent), m_app(app), m_purchases(app.purchases()), m_sales(app.sales()),

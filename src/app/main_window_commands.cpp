@@ -11,7 +11,7 @@
 #include "model/order_columns.h"
 #include "shipping/match_preview.h"
 #include "shipping/shipping_journal.h"
-#include "text/gbk.h"
+#include "text/gbk_qstring.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -25,14 +25,6 @@
 #include <QWebEngineView>
 
 namespace dropship {
-
-namespace {
-
-QString fromGbk(const std::string& gbkText) {
-    return QString::fromStdString(gbkToUtf8(gbkText));
-}
-
-} // namespace
 
 void MainWindow::wireCommands() {
     connect(m_ui.visit, &QPushButton::clicked, this,

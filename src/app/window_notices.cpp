@@ -1,7 +1,7 @@
 #include "app/window_notices.h"
 
 #include "guicall/gui_call.h"
-#include "text/gbk.h"
+#include "text/gbk_qstring.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,10 +12,6 @@
 namespace dropship {
 
 namespace {
-
-QString fromGbk(const std::string& gbkText) {
-    return QString::fromStdString(gbkToUtf8(gbkText));
-}
 
 // The box of one call, for closing it when the waiting job is stopped. Window's thread only.
 struct ShownBox {

@@ -2,7 +2,7 @@
 
 #include "browser/page_script.h"
 #include "jobs/page_selector.h"
-#include "text/gbk.h"
+#include "text/gbk_qstring.h"
 
 #include <QJsonArray>
 #include <QVariantList>
@@ -12,14 +12,6 @@
 namespace dropship {
 
 namespace {
-
-QString fromGbk(const std::string& gbkText) {
-    return QString::fromStdString(gbkToUtf8(gbkText));
-}
-
-std::string toGbk(const QString& text) {
-    return utf8ToGbk(text.toStdString());
-}
 
 // Numbers cross as JavaScript numbers: exact up to 2^53, far beyond what a session hands out.
 std::uint64_t toNumber(const QVariant& value) {
