@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineView>
 #include <memory>
 
 namespace dropship::test {
@@ -82,6 +83,15 @@ inline void answerBox(const QString& name, const char* expectedUtf8, int timeout
 
 inline QString fromGbk(const std::string& text) {
     return QString::fromStdString(gbkToUtf8(text));
+}
+
+// Types a log-in into the simulator's form in the login tab's browser, as a new user does.
+inline void logInThroughLoginBrowser(MainWindow& window) {
+    QWebEngineView* browser = window.loginBrowser();
+    QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("登录"), 10000);
+    browser->page()->runJavaScript(QStringLiteral("document.getElementById('TPL_username').value = '新用户';"
+                                                  "document.getElementById('TPL_password').value = 'pw';"
+                                                  "document.getElementById('login-form').submit();"));
 }
 
 } // namespace dropship::test

@@ -126,12 +126,10 @@ class PurchaseFlowTest : public QObject {
         MainWindow window(app);
         window.show();
 
+        logInThroughLoginBrowser(window);
+        if (QTest::currentTestFailed())
+            return;
         QWebEngineView* browser = window.loginBrowser();
-        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("登录"), 10000);
-        browser->page()->runJavaScript(
-            QStringLiteral("document.getElementById('TPL_username').value = '新用户';"
-                           "document.getElementById('TPL_password').value = 'pw';"
-                           "document.getElementById('login-form').submit();"));
         const auto hasSession = [&app](const std::string& domain) {
             for (const Cookie& cookie : app.cookies().all())
                 if (cookie.name == "cookie2" && cookie.domain == domain)

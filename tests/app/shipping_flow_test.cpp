@@ -187,12 +187,10 @@ class ShippingFlowTest : public QObject {
         MainWindow window(app);
         window.show();
 
+        logInThroughLoginBrowser(window);
+        if (QTest::currentTestFailed())
+            return;
         QWebEngineView* browser = window.loginBrowser();
-        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("登录"), 10000);
-        browser->page()->runJavaScript(
-            QStringLiteral("document.getElementById('TPL_username').value = '新用户';"
-                           "document.getElementById('TPL_password').value = 'pw';"
-                           "document.getElementById('login-form').submit();"));
         QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("卖家中心"), 10000);
         // The browser's session cookies reach the jobs' store, the wholesale site's included.
         const auto hasSession = [&app](const std::string& domain) {
