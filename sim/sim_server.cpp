@@ -133,7 +133,7 @@ struct SimServer::Impl {
     }
 };
 
-SimServer::SimServer(std::string cookieDomain) : impl_(std::make_unique<Impl>(std::move(cookieDomain))) {
+SimServer::SimServer(std::string cookieDomain) : m_impl(std::make_unique<Impl>(std::move(cookieDomain))) {
     addBuiltinRoutes(*this);
 }
 
@@ -142,7 +142,7 @@ SimServer::~SimServer() {
 }
 
 bool SimServer::start(std::uint16_t port) {
-    if (impl_->listenFd >= 0)
+    if (m_impl->listenFd >= 0)
         return false;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -159,30 +159,30 @@ bool SimServer::start(std::uint16_t port) {
         ::close(fd);
         return false;
     }
-    impl_->listenFd = fd;
-    impl_->port = ntohs(address.sin_port);
-    impl_->stopping = false;
-    impl_->acceptThread = std::thread([this] { impl_->acceptLoop(*this); });
+    m_impl->listenFd = fd;
+    m_impl->port = ntohs(address.sin_port);
+    m_impl->stopping = false;
+    m_impl->acceptThread = std::thread([this] { m_impl->acceptLoop(*this); });
     return true;
 }
 
 void SimServer::stop() {
-    if (impl_->listenFd < 0)
+    if (m_impl->listenFd < 0)
         return;
     {
-        std::lock_guard lock(impl_->mutex);
-        impl_->stopping = true;
-        impl_->stopSignal.notify_all();
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->stopping = true;
+        m_impl->stopSignal.notify_all();
     }
-    ::shutdown(impl_->listenFd, SHUT_RDWR);
-    impl_->acceptThread.join();
-    ::close(impl_->listenFd);
-    impl_->listenFd = -1;
+    ::shutdown(m_impl->listenFd, SHUT_RDWR);
+    m_impl->acceptThread.join();
+    ::close(m_impl->listenFd);
+    m_impl->listenFd = -1;
     // Joined without the lock: a connection thread may still need it to finish its answer.
     std::list<Impl::Connection> connections;
     {
-        std::lock_guard lock(impl_->mutex);
-        connections.swap(impl_->connections);
+        std::lock_guard lock(m_impl->mutex);
+        connections.swap(m_impl->connections);
     }
     for (Impl::Connection& connection : connections)
         ::shutdown(connection.fd, SHUT_RDWR);
@@ -193,44 +193,45 @@ void SimServer::stop() {
 }
 
 std::uint16_t SimServer::port() const {
-    return impl_->port;
+    return m_impl->port;
 }
 
 const std::string& SimServer::cookieDomain() const {
-    return impl_->cookieDomain;
+    return m_impl->cookieDomain;
 }
 
 std::string SimServer::origin(std::string_view hostLabel) const {
-    return "http://" + std::string(hostLabel) + "." + impl_->cookieDomain + ":" + std::to_string(impl_->port);
+    return "http://" + std::string(hostLabel) + "." + m_impl->cookieDomain + ":" +
+           std::to_string(m_impl->port);
 }
 
 void SimServer::route(std::string method, std::string path, Handler handler, bool requiresLogin) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->routes[{std::move(method), std::move(path)}] = Impl::Route{std::move(handler), requiresLogin};
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->routes[{std::move(method), std::move(path)}] = Impl::Route{std::move(handler), requiresLogin};
 }
 
 std::vector<Request> SimServer::requests() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->requests;
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->requests;
 }
 
 void SimServer::clearRequests() {
-    std::lock_guard lock(impl_->mutex);
-    impl_->requests.clear();
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->requests.clear();
 }
 
 void SimServer::addAccount(std::string user, std::string password) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->accounts.emplace_back(std::move(user), std::move(password));
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->accounts.emplace_back(std::move(user), std::move(password));
 }
 
 bool SimServer::acceptsLogin(std::string_view user, std::string_view password) const {
     if (user.empty() || password.empty())
         return false;
-    std::lock_guard lock(impl_->mutex);
-    if (impl_->accounts.empty())
+    std::lock_guard lock(m_impl->mutex);
+    if (m_impl->accounts.empty())
         return true;
-    for (const auto& [knownUser, knownPassword] : impl_->accounts)
+    for (const auto& [knownUser, knownPassword] : m_impl->accounts)
         if (knownUser == user && knownPassword == password)
             return true;
     return false;
@@ -238,29 +239,29 @@ bool SimServer::acceptsLogin(std::string_view user, std::string_view password) c
 
 std::string SimServer::createSession(std::string gbkAccount) {
     std::string token = randomToken();
-    std::lock_guard lock(impl_->mutex);
-    impl_->sessions[token] = std::move(gbkAccount);
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->sessions[token] = std::move(gbkAccount);
     return token;
 }
 
 void SimServer::endSession(const Request& request) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->sessions.erase(request.cookie(kSessionCookie));
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->sessions.erase(request.cookie(kSessionCookie));
 }
 
 bool SimServer::loggedIn(const Request& request) const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->sessions.contains(request.cookie(kSessionCookie));
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->sessions.contains(request.cookie(kSessionCookie));
 }
 
 std::string SimServer::accountOf(const Request& request) const {
-    std::lock_guard lock(impl_->mutex);
-    const auto it = impl_->sessions.find(request.cookie(kSessionCookie));
-    return it == impl_->sessions.end() ? std::string() : it->second;
+    std::lock_guard lock(m_impl->mutex);
+    const auto it = m_impl->sessions.find(request.cookie(kSessionCookie));
+    return it == m_impl->sessions.end() ? std::string() : it->second;
 }
 
 Endpoints SimServer::endpoints() const {
-    return simulatorEndpoints("http", impl_->cookieDomain, impl_->port);
+    return simulatorEndpoints("http", m_impl->cookieDomain, m_impl->port);
 }
 
 namespace {

@@ -108,7 +108,7 @@ class SimServer {
 
   private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> m_impl;
 };
 
 // Route sets of other files. A file under sim/routes/ defines `void addXxxRoutes(SimServer&)` for

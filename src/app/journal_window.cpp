@@ -1,7 +1,7 @@
 #include "app/journal_window.h"
 
 #include "app/table_export.h"
-#include "text/gbk.h"
+#include "text/gbk_qstring.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -23,10 +23,6 @@ constexpr AttemptOutcome kOutcomes[] = {
     AttemptOutcome::FoundShipped,
     AttemptOutcome::FoundUnshipped,
 };
-
-std::string toGbk(const QString& text) {
-    return utf8ToGbk(text.trimmed().toStdString());
-}
 
 } // namespace
 
@@ -83,7 +79,7 @@ JournalWindow::JournalWindow(std::filesystem::path journalFile, std::filesystem:
 
 JournalFilter JournalWindow::filter() const {
     JournalFilter filter{m_from->text().trimmed().toStdString(), m_to->text().trimmed().toStdString(),
-                         toGbk(m_order->text()), toGbk(m_waybill->text()), std::nullopt};
+                         toGbk(m_order->text().trimmed()), toGbk(m_waybill->text().trimmed()), std::nullopt};
     if (m_outcome->currentIndex() > 0)
         filter.outcome = static_cast<AttemptOutcome>(m_outcome->currentData().toInt());
     return filter;

@@ -80,51 +80,51 @@ Cookie BrowserCookieBridge::fromBrowserCookie(const QNetworkCookie& cookie) {
 
 BrowserCookieBridge::BrowserCookieBridge(CookieStore& store, QWebEngineCookieStore& browserCookies,
                                          QObject* parent)
-    : QObject(parent), store_(store), browser_(browserCookies), shared_(std::make_shared<Shared>()) {
-    connect(&browser_, &QWebEngineCookieStore::cookieAdded, this, &BrowserCookieBridge::onBrowserAdded);
-    connect(&browser_, &QWebEngineCookieStore::cookieRemoved, this, &BrowserCookieBridge::onBrowserRemoved);
+    : QObject(parent), m_store(store), m_browser(browserCookies), m_shared(std::make_shared<Shared>()) {
+    connect(&m_browser, &QWebEngineCookieStore::cookieAdded, this, &BrowserCookieBridge::onBrowserAdded);
+    connect(&m_browser, &QWebEngineCookieStore::cookieRemoved, this, &BrowserCookieBridge::onBrowserRemoved);
 
-    listenerId_ = store_.addListener(
-        [shared = shared_, self = this](const Cookie& cookie, bool removed, CookieStore::Source source) {
+    m_listenerId = m_store.addListener(
+        [shared = m_shared, self = this](const Cookie& cookie, bool removed, CookieStore::Source source) {
             if (source != CookieStore::Source::Browser)
                 shared->post(self, cookie, removed);
         });
     // all() may itself report changes (cookies that expired since the last look) to the listener
-    // above, which takes shared_->mutex: so read before locking.
-    const std::vector<Cookie> existing = store_.all();
+    // above, which takes m_shared->mutex: so read before locking.
+    const std::vector<Cookie> existing = m_store.all();
     {
-        std::lock_guard lock(shared_->mutex);
+        std::lock_guard lock(m_shared->mutex);
         for (const Cookie& cookie : existing)
-            shared_->pending.emplace_back(cookie, false);
+            m_shared->pending.emplace_back(cookie, false);
     }
     applyStoreChanges();
 }
 
 BrowserCookieBridge::~BrowserCookieBridge() {
-    store_.removeListener(listenerId_);
-    std::lock_guard lock(shared_->mutex);
-    shared_->alive = false;
+    m_store.removeListener(m_listenerId);
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->alive = false;
 }
 
 void BrowserCookieBridge::applyStoreChanges() {
     std::vector<std::pair<Cookie, bool>> changes;
     {
-        std::lock_guard lock(shared_->mutex);
-        changes.swap(shared_->pending);
-        shared_->drainPosted = false;
+        std::lock_guard lock(m_shared->mutex);
+        changes.swap(m_shared->pending);
+        m_shared->drainPosted = false;
     }
     if (changes.empty())
         return;
-    const quint64 batch = ++lastBatch_;
+    const quint64 batch = ++m_lastBatch;
     for (const auto& [cookie, removed] : changes) {
         const QNetworkCookie browserCookie = toBrowserCookie(cookie);
         // Both a write (over an older value) and a deletion are reported as a removal.
-        expectations_.push_back({batch, true, cookie});
+        m_expectations.push_back({batch, true, cookie});
         if (removed) {
-            browser_.deleteCookie(browserCookie, browserOrigin(cookie));
+            m_browser.deleteCookie(browserCookie, browserOrigin(cookie));
         } else {
-            expectations_.push_back({batch, false, cookie});
-            browser_.setCookie(browserCookie, browserOrigin(cookie));
+            m_expectations.push_back({batch, false, cookie});
+            m_browser.setCookie(browserCookie, browserOrigin(cookie));
         }
     }
     QNetworkCookie marker(markerName, QByteArray::number(batch));
@@ -132,27 +132,27 @@ void BrowserCookieBridge::applyStoreChanges() {
     markerUrl.setScheme(QStringLiteral("http"));
     markerUrl.setHost(markerHost());
     markerUrl.setPath(QStringLiteral("/"));
-    browser_.setCookie(marker, markerUrl);
+    m_browser.setCookie(marker, markerUrl);
 }
 
 bool BrowserCookieBridge::consumeExpectation(const Cookie& cookie, bool removal) {
-    const auto found = std::find_if(expectations_.begin(), expectations_.end(), [&](const Expectation& e) {
+    const auto found = std::find_if(m_expectations.begin(), m_expectations.end(), [&](const Expectation& e) {
         return e.removal == removal && e.cookie.sameIdentity(cookie) &&
                (removal || e.cookie.value == cookie.value);
     });
-    if (found == expectations_.end())
+    if (found == m_expectations.end())
         return false;
-    expectations_.erase(found);
+    m_expectations.erase(found);
     return true;
 }
 
 std::optional<Cookie> BrowserCookieBridge::collateralRemoval(const Cookie& cookie) const {
     const bool nameBeingDeleted =
-        std::any_of(expectations_.begin(), expectations_.end(),
+        std::any_of(m_expectations.begin(), m_expectations.end(),
                     [&](const Expectation& e) { return e.removal && e.cookie.name == cookie.name; });
     if (!nameBeingDeleted)
         return std::nullopt;
-    for (const Cookie& held : store_.all()) {
+    for (const Cookie& held : m_store.all()) {
         if (held.sameIdentity(cookie) && held.value == cookie.value)
             return held;
     }
@@ -168,7 +168,7 @@ void BrowserCookieBridge::onBrowserAdded(const QNetworkCookie& browserCookie) {
     const Cookie cookie = fromBrowserCookie(browserCookie);
     if (consumeExpectation(cookie, false))
         return;
-    store_.set(cookie, CookieStore::Source::Browser);
+    m_store.set(cookie, CookieStore::Source::Browser);
 }
 
 void BrowserCookieBridge::onBrowserRemoved(const QNetworkCookie& browserCookie) {
@@ -179,21 +179,21 @@ void BrowserCookieBridge::onBrowserRemoved(const QNetworkCookie& browserCookie) 
         return;
     if (const auto held = collateralRemoval(cookie)) {
         // Put it back as a change of the store, so it is written and confirmed like any other.
-        shared_->post(this, *held, false);
+        m_shared->post(this, *held, false);
         return;
     }
-    store_.remove(cookie.name, cookie.domain, cookie.path, CookieStore::Source::Browser);
+    m_store.remove(cookie.name, cookie.domain, cookie.path, CookieStore::Source::Browser);
 }
 
 void BrowserCookieBridge::batchConfirmed(quint64 batch) {
-    confirmedBatch_ = std::max(confirmedBatch_, batch);
+    m_confirmedBatch = std::max(m_confirmedBatch, batch);
     // Every echo of these batches has arrived before the marker; what is still expected never comes.
-    std::erase_if(expectations_, [&](const Expectation& e) { return e.batch <= confirmedBatch_; });
+    std::erase_if(m_expectations, [&](const Expectation& e) { return e.batch <= m_confirmedBatch; });
     std::vector<Waiter> ready;
-    for (auto it = waiters_.begin(); it != waiters_.end();) {
-        if (it->batch <= confirmedBatch_) {
+    for (auto it = m_waiters.begin(); it != m_waiters.end();) {
+        if (it->batch <= m_confirmedBatch) {
             ready.push_back(std::move(*it));
-            it = waiters_.erase(it);
+            it = m_waiters.erase(it);
         } else {
             ++it;
         }
@@ -204,19 +204,19 @@ void BrowserCookieBridge::batchConfirmed(quint64 batch) {
 
 void BrowserCookieBridge::whenBrowserSynced(std::function<void()> done, std::chrono::milliseconds timeout) {
     applyStoreChanges();
-    const quint64 id = ++nextWaiterId_;
-    waiters_.push_back({lastBatch_, std::move(done), id});
-    if (lastBatch_ <= confirmedBatch_) {
-        batchConfirmed(confirmedBatch_);
+    const quint64 id = ++m_nextWaiterId;
+    m_waiters.push_back({m_lastBatch, std::move(done), id});
+    if (m_lastBatch <= m_confirmedBatch) {
+        batchConfirmed(m_confirmedBatch);
         return;
     }
     QTimer::singleShot(timeout, this, [this, id] {
         const auto found =
-            std::find_if(waiters_.begin(), waiters_.end(), [id](const Waiter& w) { return w.id == id; });
-        if (found == waiters_.end())
+            std::find_if(m_waiters.begin(), m_waiters.end(), [id](const Waiter& w) { return w.id == id; });
+        if (found == m_waiters.end())
             return;
         const std::function<void()> done = std::move(found->done);
-        waiters_.erase(found);
+        m_waiters.erase(found);
         done();
     });
 }

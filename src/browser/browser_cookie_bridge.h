@@ -77,15 +77,15 @@ class BrowserCookieBridge : public QObject {
     void batchConfirmed(quint64 batch);
     std::optional<Cookie> collateralRemoval(const Cookie& cookie) const;
 
-    CookieStore& store_;
-    QWebEngineCookieStore& browser_;
-    std::shared_ptr<Shared> shared_;
-    CookieStore::ListenerId listenerId_ = 0;
-    quint64 lastBatch_ = 0;
-    quint64 confirmedBatch_ = 0;
-    quint64 nextWaiterId_ = 0;
-    std::vector<Expectation> expectations_;
-    std::vector<Waiter> waiters_;
+    CookieStore& m_store;
+    QWebEngineCookieStore& m_browser;
+    std::shared_ptr<Shared> m_shared;
+    CookieStore::ListenerId m_listenerId = 0;
+    quint64 m_lastBatch = 0;
+    quint64 m_confirmedBatch = 0;
+    quint64 m_nextWaiterId = 0;
+    std::vector<Expectation> m_expectations;
+    std::vector<Waiter> m_waiters;
 };
 
 } // namespace dropship

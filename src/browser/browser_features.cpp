@@ -18,7 +18,7 @@ QString latin(const char* text) {
 } // namespace
 
 BrowserFeatures::BrowserFeatures(SettingsStore& store, QString executableName)
-    : store_(store), executableName_(std::move(executableName)) {}
+    : m_store(store), m_executableName(std::move(executableName)) {}
 
 QString BrowserFeatures::currentExecutableName() {
     // Also needed before QApplication exists (the GPU setting is read before the engine starts).
@@ -31,10 +31,10 @@ QString BrowserFeatures::currentExecutableName() {
 int BrowserFeatures::browserMajorVersion() const {
     const QString key = latin(versionKey);
     std::optional<QString> text;
-    if (store_.exists(Scope::Machine, key, QStringLiteral("svcVersion")))
-        text = store_.readText(Scope::Machine, key, QStringLiteral("svcVersion"));
-    else if (store_.exists(Scope::Machine, key, QStringLiteral("Version")))
-        text = store_.readText(Scope::Machine, key, QStringLiteral("Version"));
+    if (m_store.exists(Scope::Machine, key, QStringLiteral("svcVersion")))
+        text = m_store.readText(Scope::Machine, key, QStringLiteral("svcVersion"));
+    else if (m_store.exists(Scope::Machine, key, QStringLiteral("Version")))
+        text = m_store.readText(Scope::Machine, key, QStringLiteral("Version"));
     if (!text)
         return 0;
     const QString version = text->trimmed();
@@ -51,8 +51,8 @@ bool BrowserFeatures::setBrowserEmulation(int version) {
     quint32 target = 0;
     switch (version) {
     case 7:
-        if (store_.exists(Scope::User, key, executableName_))
-            store_.remove(Scope::User, key, executableName_);
+        if (m_store.exists(Scope::User, key, m_executableName))
+            m_store.remove(Scope::User, key, m_executableName);
         return true;
     case 8:
         target = 8000;
@@ -66,8 +66,8 @@ bool BrowserFeatures::setBrowserEmulation(int version) {
     default:
         return false;
     }
-    if (store_.readNumber(Scope::User, key, executableName_).value_or(0) != target)
-        store_.writeNumber(Scope::User, key, executableName_, target);
+    if (m_store.readNumber(Scope::User, key, m_executableName).value_or(0) != target)
+        m_store.writeNumber(Scope::User, key, m_executableName, target);
     return true;
 }
 
@@ -75,7 +75,7 @@ bool BrowserFeatures::setGpuRendering() {
     if (browserMajorVersion() < 9)
         return false;
     if (!gpuRenderingEnabled())
-        store_.writeNumber(Scope::User, latin(gpuKey), executableName_, 1);
+        m_store.writeNumber(Scope::User, latin(gpuKey), m_executableName, 1);
     return true;
 }
 
@@ -89,7 +89,7 @@ void BrowserFeatures::setUpAtStart() {
 }
 
 bool BrowserFeatures::gpuRenderingEnabled() const {
-    return store_.readNumber(Scope::User, latin(gpuKey), executableName_).value_or(0) == 1;
+    return m_store.readNumber(Scope::User, latin(gpuKey), m_executableName).value_or(0) == 1;
 }
 
 void recordEngineVersion(SettingsStore& store) {

@@ -44,11 +44,11 @@ class BrowserFeatures {
     bool gpuRenderingEnabled() const;
 
     static QString currentExecutableName();
-    SettingsStore& store() const { return store_; }
+    SettingsStore& store() const { return m_store; }
 
   private:
-    SettingsStore& store_;
-    QString executableName_;
+    SettingsStore& m_store;
+    QString m_executableName;
 };
 
 // Writes the running engine's version (the Chromium version of Qt WebEngine) as "svcVersion" in the

@@ -8,20 +8,20 @@
 namespace dropship {
 
 BrowserSession::BrowserSession(CookieStore& store, QObject* parent)
-    : QObject(parent), profile_(std::make_unique<QWebEngineProfile>()),
-      bridge_(std::make_unique<BrowserCookieBridge>(store, *profile_->cookieStore())) {}
+    : QObject(parent), m_profile(std::make_unique<QWebEngineProfile>()),
+      m_bridge(std::make_unique<BrowserCookieBridge>(store, *m_profile->cookieStore())) {}
 
 BrowserSession::~BrowserSession() {
-    for (const QPointer<SameViewPage>& page : pages_)
+    for (const QPointer<SameViewPage>& page : m_pages)
         delete page.data();
-    bridge_.reset();
-    profile_.reset();
+    m_bridge.reset();
+    m_profile.reset();
 }
 
 SameViewPage* BrowserSession::attach(QWebEngineView& view) {
-    auto* page = new SameViewPage(profile_.get(), &view);
+    auto* page = new SameViewPage(m_profile.get(), &view);
     view.setPage(page);
-    pages_.emplace_back(page);
+    m_pages.emplace_back(page);
     return page;
 }
 

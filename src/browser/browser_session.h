@@ -30,17 +30,17 @@ class BrowserSession : public QObject {
     // outlive the session are left without a page.
     ~BrowserSession() override;
 
-    QWebEngineProfile& profile() { return *profile_; }
-    BrowserCookieBridge& cookieBridge() { return *bridge_; }
+    QWebEngineProfile& profile() { return *m_profile; }
+    BrowserCookieBridge& cookieBridge() { return *m_bridge; }
 
     // Gives view a page of the shared profile that keeps new windows in the view. The page
     // belongs to the view.
     SameViewPage* attach(QWebEngineView& view);
 
   private:
-    std::unique_ptr<QWebEngineProfile> profile_;
-    std::unique_ptr<BrowserCookieBridge> bridge_;
-    std::vector<QPointer<SameViewPage>> pages_;
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    std::unique_ptr<BrowserCookieBridge> m_bridge;
+    std::vector<QPointer<SameViewPage>> m_pages;
 };
 
 } // namespace dropship

@@ -18,8 +18,8 @@ QString settingsKey(const QString& key, const QString& name) {
 } // namespace
 
 SettingsStore::SettingsStore(const QString& userFile, const QString& machineFile)
-    : user_(std::make_unique<QSettings>(userFile, QSettings::IniFormat)),
-      machine_(std::make_unique<QSettings>(machineFile, QSettings::IniFormat)) {}
+    : m_user(std::make_unique<QSettings>(userFile, QSettings::IniFormat)),
+      m_machine(std::make_unique<QSettings>(machineFile, QSettings::IniFormat)) {}
 
 std::unique_ptr<SettingsStore> SettingsStore::forApplication() {
     // Not the application-named folder: the GPU value is read before QApplication exists, when the
@@ -32,7 +32,7 @@ std::unique_ptr<SettingsStore> SettingsStore::forApplication() {
 }
 
 QSettings& SettingsStore::settings(Scope scope) const {
-    return scope == Scope::User ? *user_ : *machine_;
+    return scope == Scope::User ? *m_user : *m_machine;
 }
 
 bool SettingsStore::exists(Scope scope, const QString& key, const QString& name) const {
@@ -71,7 +71,7 @@ bool SettingsStore::remove(Scope scope, const QString& key, const QString& name)
 }
 
 bool SettingsStore::commit(Scope scope) {
-    ++changes_;
+    ++m_changes;
     QSettings& target = settings(scope);
     target.sync();
     return target.status() == QSettings::NoError;

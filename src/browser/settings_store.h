@@ -33,15 +33,15 @@ class SettingsStore {
 
     // Number of writes and deletions made through this object, so callers can tell whether a
     // value was rewritten.
-    int changeCount() const { return changes_; }
+    int changeCount() const { return m_changes; }
 
   private:
     QSettings& settings(Scope scope) const;
     bool commit(Scope scope);
 
-    std::unique_ptr<QSettings> user_;
-    std::unique_ptr<QSettings> machine_;
-    int changes_ = 0;
+    std::unique_ptr<QSettings> m_user;
+    std::unique_ptr<QSettings> m_machine;
+    int m_changes = 0;
 };
 
 } // namespace dropship

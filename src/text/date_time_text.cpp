@@ -40,18 +40,18 @@ long long daysFromCivil(long long year, unsigned month, unsigned day) {
 // A cursor over the text being read as a date-time.
 class Reader {
   public:
-    explicit Reader(std::string_view text) : text_(text) {}
+    explicit Reader(std::string_view text) : m_text(text) {}
 
-    bool atEnd() const { return pos_ == text_.size(); }
-    std::size_t position() const { return pos_; }
+    bool atEnd() const { return m_pos == m_text.size(); }
+    std::size_t position() const { return m_pos; }
 
     // A number of minDigits..maxDigits decimal digits.
     std::optional<int> number(std::size_t minDigits, std::size_t maxDigits) {
         std::size_t count = 0;
         int value = 0;
-        while (count < maxDigits && pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
-            value = value * 10 + (text_[pos_] - '0');
-            ++pos_;
+        while (count < maxDigits && m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9') {
+            value = value * 10 + (m_text[m_pos] - '0');
+            ++m_pos;
             ++count;
         }
         if (count < minDigits)
@@ -60,29 +60,29 @@ class Reader {
     }
 
     bool take(std::string_view word) {
-        if (text_.substr(pos_, word.size()) != word)
+        if (m_text.substr(m_pos, word.size()) != word)
             return false;
-        pos_ += word.size();
+        m_pos += word.size();
         return true;
     }
 
     // One of the given single characters; returns it, or 0.
     char takeOneOf(std::string_view characters) {
-        if (pos_ < text_.size() && characters.find(text_[pos_]) != std::string_view::npos)
-            return text_[pos_++];
+        if (m_pos < m_text.size() && characters.find(m_text[m_pos]) != std::string_view::npos)
+            return m_text[m_pos++];
         return 0;
     }
 
     std::size_t skipBlanks() {
-        const std::size_t start = pos_;
-        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t'))
-            ++pos_;
-        return pos_ - start;
+        const std::size_t start = m_pos;
+        while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t'))
+            ++m_pos;
+        return m_pos - start;
     }
 
   private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
+    std::string_view m_text;
+    std::size_t m_pos = 0;
 };
 
 // Reads a date; compact tells whether it was written as eight digits (yyyyMMdd).

@@ -29,7 +29,7 @@ bool isIntegerLiteral(std::string_view literal) {
 // survive whole.
 class DocumentBuilder {
   public:
-    explicit DocumentBuilder(Json& root) : root_(root) {}
+    explicit DocumentBuilder(Json& root) : m_root(root) {}
 
     bool null() { return add(nullptr); }
     bool boolean(bool value) { return add(value); }
@@ -44,7 +44,7 @@ class DocumentBuilder {
     bool binary(Json::binary_t& value) { return add(std::move(value)); }
     bool start_object(std::size_t /*elements*/) { return open(Json::object()); }
     bool key(Json::string_t& name) {
-        key_ = std::move(name);
+        m_key = std::move(name);
         return true;
     }
     bool end_object() { return close(); }
@@ -57,16 +57,16 @@ class DocumentBuilder {
 
   private:
     Json* place(Json&& value) {
-        if (open_.empty()) {
-            root_ = std::move(value);
-            return &root_;
+        if (m_open.empty()) {
+            m_root = std::move(value);
+            return &m_root;
         }
-        Json& parent = *open_.back();
+        Json& parent = *m_open.back();
         if (parent.is_array()) {
             parent.push_back(std::move(value));
             return &parent.back();
         }
-        Json& slot = parent[key_]; // a repeated member keeps its last value
+        Json& slot = parent[m_key]; // a repeated member keeps its last value
         slot = std::move(value);
         return &slot;
     }
@@ -75,17 +75,17 @@ class DocumentBuilder {
         return true;
     }
     bool open(Json&& container) {
-        open_.push_back(place(std::move(container)));
+        m_open.push_back(place(std::move(container)));
         return true;
     }
     bool close() {
-        open_.pop_back();
+        m_open.pop_back();
         return true;
     }
 
-    Json& root_;
-    std::vector<Json*> open_;
-    Json::string_t key_;
+    Json& m_root;
+    std::vector<Json*> m_open;
+    Json::string_t m_key;
 };
 
 // Removes what a script evaluation would have tolerated around the value.
@@ -220,7 +220,7 @@ JsonReader::JsonReader(JsonReader&&) noexcept = default;
 JsonReader& JsonReader::operator=(JsonReader&&) noexcept = default;
 
 bool JsonReader::load(std::string_view gbkText) {
-    root_.reset();
+    m_root.reset();
     // A UTF-8 byte order mark would be read as a GBK character: drop it before the conversion.
     if (gbkText.starts_with("\xEF\xBB\xBF"))
         gbkText.remove_prefix(3);
@@ -237,14 +237,14 @@ bool JsonReader::load(std::string_view gbkText) {
     }
     if (!parsed || root->value.is_null())
         return false;
-    root_ = std::move(root);
+    m_root = std::move(root);
     return true;
 }
 
 std::string JsonReader::readText(std::string_view path) const {
-    if (!root_)
+    if (!m_root)
         return {};
-    const Json* value = path.empty() ? &root_->value : resolve(root_->value, path);
+    const Json* value = path.empty() ? &m_root->value : resolve(m_root->value, path);
     if (value == nullptr)
         return {};
     switch (value->type()) {
@@ -264,9 +264,9 @@ std::string JsonReader::readText(std::string_view path) const {
 }
 
 int JsonReader::count(std::string_view path) const {
-    if (!root_)
+    if (!m_root)
         return 0;
-    const Json* value = path.empty() ? &root_->value : resolve(root_->value, path);
+    const Json* value = path.empty() ? &m_root->value : resolve(m_root->value, path);
     if (value == nullptr || !(value->is_array() || value->is_object()))
         return 0;
     return static_cast<int>(value->size());

@@ -33,7 +33,7 @@ class JsonReader {
 
   private:
     struct Root;
-    std::unique_ptr<Root> root_;
+    std::unique_ptr<Root> m_root;
 };
 
 } // namespace dropship

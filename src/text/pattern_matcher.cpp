@@ -51,14 +51,14 @@ PatternMatcher& PatternMatcher::operator=(PatternMatcher&&) noexcept = default;
 
 void PatternMatcher::run(std::string_view pattern, std::string_view gbkSubject, bool caseSensitive,
                          bool multiLine, bool global) {
-    offsets_.clear();
-    groupCount_ = 0;
-    subject_.clear();
+    m_offsets.clear();
+    m_groupCount = 0;
+    m_subject.clear();
 
     const std::string utf8Pattern = gbkToUtf8(pattern);
     const std::uint32_t options = compileOptions(caseSensitive, multiLine);
-    if (!compiled_ || compiled_->pattern != utf8Pattern || compiled_->options != options) {
-        compiled_.reset();
+    if (!m_compiled || m_compiled->pattern != utf8Pattern || m_compiled->options != options) {
+        m_compiled.reset();
         auto compiled = std::make_unique<Compiled>();
         compiled->pattern = utf8Pattern;
         compiled->options = options;
@@ -78,29 +78,29 @@ void PatternMatcher::run(std::string_view pattern, std::string_view gbkSubject, 
             compiled->jitStack = pcre2_jit_stack_create(32 * 1024, 8 * 1024 * 1024, nullptr);
             pcre2_jit_stack_assign(compiled->context, nullptr, compiled->jitStack);
         }
-        compiled_ = std::move(compiled);
+        m_compiled = std::move(compiled);
     }
 
     std::uint32_t captures = 0;
-    pcre2_pattern_info(compiled_->code, PCRE2_INFO_CAPTURECOUNT, &captures);
-    groupCount_ = captures;
-    subject_ = gbkToUtf8(gbkSubject);
-    pcre2_match_data* data = pcre2_match_data_create_from_pattern(compiled_->code, nullptr);
-    const auto* subject = reinterpret_cast<PCRE2_SPTR>(subject_.data());
-    const std::size_t length = subject_.size();
+    pcre2_pattern_info(m_compiled->code, PCRE2_INFO_CAPTURECOUNT, &captures);
+    m_groupCount = captures;
+    m_subject = gbkToUtf8(gbkSubject);
+    pcre2_match_data* data = pcre2_match_data_create_from_pattern(m_compiled->code, nullptr);
+    const auto* subject = reinterpret_cast<PCRE2_SPTR>(m_subject.data());
+    const std::size_t length = m_subject.size();
     // The subject is valid UTF-8 once checked: later calls skip the check, which would otherwise
     // scan the rest of a large page again for every match.
     std::uint32_t matchOptions = 0;
     std::size_t offset = 0;
     while (offset <= length) {
         const int rc =
-            pcre2_match(compiled_->code, subject, length, offset, matchOptions, data, compiled_->context);
+            pcre2_match(m_compiled->code, subject, length, offset, matchOptions, data, m_compiled->context);
         if (rc < 0)
             break;
         matchOptions = PCRE2_NO_UTF_CHECK;
         const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data);
-        for (std::size_t i = 0; i < 2 * (groupCount_ + 1); ++i)
-            offsets_.push_back(vector[i]);
+        for (std::size_t i = 0; i < 2 * (m_groupCount + 1); ++i)
+            m_offsets.push_back(vector[i]);
         if (!global)
             break;
         const std::size_t start = vector[0];
@@ -111,27 +111,27 @@ void PatternMatcher::run(std::string_view pattern, std::string_view gbkSubject, 
         }
         // An empty match: go on one character further, as ECMAScript does.
         offset = std::max(start, end) + 1;
-        while (offset < length && !startsCharacter(subject_[offset]))
+        while (offset < length && !startsCharacter(m_subject[offset]))
             ++offset;
     }
     pcre2_match_data_free(data);
 }
 
 int PatternMatcher::matchCount() const {
-    const std::size_t perMatch = 2 * (groupCount_ + 1);
-    return static_cast<int>(offsets_.size() / perMatch);
+    const std::size_t perMatch = 2 * (m_groupCount + 1);
+    return static_cast<int>(m_offsets.size() / perMatch);
 }
 
 std::string PatternMatcher::groupText(int match, int group) const {
-    if (match < 1 || match > matchCount() || group < 1 || static_cast<std::size_t>(group) > groupCount_)
+    if (match < 1 || match > matchCount() || group < 1 || static_cast<std::size_t>(group) > m_groupCount)
         return {};
     const std::size_t at =
-        (static_cast<std::size_t>(match) - 1) * 2 * (groupCount_ + 1) + 2 * static_cast<std::size_t>(group);
-    const std::size_t start = offsets_[at];
-    const std::size_t end = offsets_[at + 1];
+        (static_cast<std::size_t>(match) - 1) * 2 * (m_groupCount + 1) + 2 * static_cast<std::size_t>(group);
+    const std::size_t start = m_offsets[at];
+    const std::size_t end = m_offsets[at + 1];
     if (start == PCRE2_UNSET || end <= start)
         return {};
-    return utf8ToGbk(std::string_view(subject_).substr(start, end - start));
+    return utf8ToGbk(std::string_view(m_subject).substr(start, end - start));
 }
 
 } // namespace dropship

@@ -30,10 +30,10 @@ class PatternMatcher {
 
   private:
     struct Compiled;
-    std::unique_ptr<Compiled> compiled_; // kept while the same pattern and options are run again
-    std::string subject_;                // UTF-8
-    std::size_t groupCount_ = 0;
-    std::vector<std::size_t> offsets_; // per match: start and end of each group 0..groupCount_
+    std::unique_ptr<Compiled> m_compiled; // kept while the same pattern and options are run again
+    std::string m_subject;                // UTF-8
+    std::size_t m_groupCount = 0;
+    std::vector<std::size_t> m_offsets; // per match: start and end of each group 0..m_groupCount
 };
 
 } // namespace dropship

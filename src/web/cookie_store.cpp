@@ -229,20 +229,20 @@ struct CookieStore::Impl {
     }
 };
 
-CookieStore::CookieStore(Clock& clock) : impl_(std::make_unique<Impl>(clock)) {
+CookieStore::CookieStore(Clock& clock) : m_impl(std::make_unique<Impl>(clock)) {
     ensureCurlGlobalInit();
-    impl_->share = curl_share_init();
-    curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &Impl::lock);
-    curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock);
-    curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, impl_.get());
-    curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    impl_->control = curl_easy_init();
-    curl_easy_setopt(impl_->control, CURLOPT_SHARE, impl_->share);
+    m_impl->share = curl_share_init();
+    curl_share_setopt(m_impl->share, CURLSHOPT_LOCKFUNC, &Impl::lock);
+    curl_share_setopt(m_impl->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock);
+    curl_share_setopt(m_impl->share, CURLSHOPT_USERDATA, m_impl.get());
+    curl_share_setopt(m_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    m_impl->control = curl_easy_init();
+    curl_easy_setopt(m_impl->control, CURLOPT_SHARE, m_impl->share);
 }
 
 CookieStore::~CookieStore() {
-    curl_easy_cleanup(impl_->control);
-    curl_share_cleanup(impl_->share);
+    curl_easy_cleanup(m_impl->control);
+    curl_share_cleanup(m_impl->share);
 }
 
 bool CookieStore::set(const Cookie& cookie, Source source) {
@@ -250,26 +250,26 @@ bool CookieStore::set(const Cookie& cookie, Source source) {
     c.domain = lowerAscii(c.domain);
     bool accepted = false;
     {
-        std::lock_guard lock(impl_->stateMutex);
-        impl_->sync();
-        const Cookie* existing = impl_->findKnown(c);
-        const bool live = isLive(c, impl_->clock.unixSeconds());
+        std::lock_guard lock(m_impl->stateMutex);
+        m_impl->sync();
+        const Cookie* existing = m_impl->findKnown(c);
+        const bool live = isLive(c, m_impl->clock.unixSeconds());
         const bool touchesHttpOnly = c.httpOnly || (existing && existing->httpOnly);
         if (wellFormed(c) && !(source == Source::Api && touchesHttpOnly)) {
             if (!live) {
                 // An expiry in the past deletes; without a cookie to delete there is nothing to do.
-                accepted = !existing || impl_->write(*existing, 1);
+                accepted = !existing || m_impl->write(*existing, 1);
             } else {
-                accepted = impl_->write(c, c.expires);
+                accepted = m_impl->write(c, c.expires);
             }
-            impl_->sync(&c, source);
+            m_impl->sync(&c, source);
             if (accepted && live) {
-                const Cookie* stored = impl_->findKnown(c);
+                const Cookie* stored = m_impl->findKnown(c);
                 accepted = stored && stored->value == c.value && stored->httpOnly == c.httpOnly;
             }
         }
     }
-    impl_->deliver();
+    m_impl->deliver();
     return accepted;
 }
 
@@ -281,29 +281,29 @@ bool CookieStore::remove(const std::string& name, const std::string& domain, con
     identity.path = path;
     bool removed = false;
     {
-        std::lock_guard lock(impl_->stateMutex);
-        impl_->sync();
-        const Cookie* existing = impl_->findKnown(identity);
+        std::lock_guard lock(m_impl->stateMutex);
+        m_impl->sync();
+        const Cookie* existing = m_impl->findKnown(identity);
         if (existing && !(source == Source::Api && existing->httpOnly)) {
             const Cookie victim = *existing;
-            impl_->write(victim, 1);
-            impl_->sync(&victim, source);
-            removed = impl_->findKnown(victim) == nullptr;
+            m_impl->write(victim, 1);
+            m_impl->sync(&victim, source);
+            removed = m_impl->findKnown(victim) == nullptr;
         }
     }
-    impl_->deliver();
+    m_impl->deliver();
     return removed;
 }
 
 std::vector<Cookie> CookieStore::all() const {
     std::vector<Cookie> cookies;
     {
-        std::lock_guard lock(impl_->stateMutex);
-        impl_->sync();
-        for (const Impl::Known& k : impl_->known)
+        std::lock_guard lock(m_impl->stateMutex);
+        m_impl->sync();
+        for (const Impl::Known& k : m_impl->known)
             cookies.push_back(k.cookie);
     }
-    impl_->deliver();
+    m_impl->deliver();
     return cookies;
 }
 
@@ -314,16 +314,16 @@ std::vector<Cookie> CookieStore::cookiesFor(std::string_view url, bool includeHt
     const std::string_view path = requestPath(target->objectPath);
     std::vector<Impl::Known> matching;
     {
-        std::lock_guard lock(impl_->stateMutex);
-        impl_->sync();
-        for (const Impl::Known& k : impl_->known) {
+        std::lock_guard lock(m_impl->stateMutex);
+        m_impl->sync();
+        for (const Impl::Known& k : m_impl->known) {
             const Cookie& c = k.cookie;
             if ((includeHttpOnly || !c.httpOnly) && (target->secure || !c.secure) &&
                 cookieDomainMatches(c.domain, target->host) && pathMatches(c.path, path))
                 matching.push_back(k);
         }
     }
-    impl_->deliver();
+    m_impl->deliver();
     std::stable_sort(matching.begin(), matching.end(), [](const Impl::Known& a, const Impl::Known& b) {
         return a.cookie.path.size() != b.cookie.path.size() ? a.cookie.path.size() > b.cookie.path.size()
                                                             : a.order < b.order;
@@ -335,27 +335,27 @@ std::vector<Cookie> CookieStore::cookiesFor(std::string_view url, bool includeHt
 }
 
 CookieStore::ListenerId CookieStore::addListener(Listener listener) {
-    std::lock_guard lock(impl_->listenersMutex);
-    const ListenerId id = impl_->nextListener++;
-    impl_->listeners.emplace_back(id, std::move(listener));
+    std::lock_guard lock(m_impl->listenersMutex);
+    const ListenerId id = m_impl->nextListener++;
+    m_impl->listeners.emplace_back(id, std::move(listener));
     return id;
 }
 
 void CookieStore::removeListener(ListenerId id) {
-    std::lock_guard lock(impl_->listenersMutex);
-    std::erase_if(impl_->listeners, [id](const auto& entry) { return entry.first == id; });
+    std::lock_guard lock(m_impl->listenersMutex);
+    std::erase_if(m_impl->listeners, [id](const auto& entry) { return entry.first == id; });
 }
 
 CURLSH* CookieStore::share() const {
-    return impl_->share;
+    return m_impl->share;
 }
 
 void CookieStore::syncAfterTransfer() {
     {
-        std::lock_guard lock(impl_->stateMutex);
-        impl_->sync();
+        std::lock_guard lock(m_impl->stateMutex);
+        m_impl->sync();
     }
-    impl_->deliver();
+    m_impl->deliver();
 }
 
 } // namespace dropship

@@ -86,7 +86,7 @@ class CookieStore {
 
   private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> m_impl;
 };
 
 // Whether a cookie may be sent to host (domain rules only, no path or scheme).

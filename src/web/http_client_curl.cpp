@@ -98,13 +98,13 @@ struct CurlHttpClient::Impl {
 };
 
 CurlHttpClient::CurlHttpClient(CookieStore& store, CurlHttpClientOptions options)
-    : impl_(std::make_unique<Impl>(store, std::move(options))) {}
+    : m_impl(std::make_unique<Impl>(store, std::move(options))) {}
 
 CurlHttpClient::~CurlHttpClient() {
-    std::lock_guard lock(impl_->workersMutex);
-    for (auto& worker : impl_->workers)
+    std::lock_guard lock(m_impl->workersMutex);
+    for (auto& worker : m_impl->workers)
         worker->transfer.abort();
-    for (auto& worker : impl_->workers)
+    for (auto& worker : m_impl->workers)
         worker->thread.join();
 }
 
@@ -113,29 +113,29 @@ Bytes CurlHttpClient::httpRequest(const std::string& url, HttpMethod method, con
     auto exchange = plainExchange(url, method, body);
     if (!exchange || stop.stop_requested())
         return {};
-    impl_->prepare(*exchange);
+    m_impl->prepare(*exchange);
     CurlTransfer transfer;
     std::stop_callback onStop(stop, [&transfer] { transfer.abort(); });
     Bytes answer;
-    transfer.run(impl_->store, *exchange, answer);
+    transfer.run(m_impl->store, *exchange, answer);
     return answer;
 }
 
 Bytes CurlHttpClient::httpRequestTimed(const std::string& url, HttpMethod method, const Bytes& body,
                                        int timeoutSeconds, std::stop_token stop) {
-    impl_->reapFinished();
+    m_impl->reapFinished();
     auto exchange = timedExchange(url, method, body);
     if (!exchange || stop.stop_requested())
         return {};
-    impl_->prepare(*exchange);
+    m_impl->prepare(*exchange);
     const auto seconds = timeoutSeconds > 0 ? timeoutSeconds : 60;
     const auto timeout = std::chrono::duration_cast<Clock::Duration>(
-        std::chrono::duration<double, std::milli>(seconds * 1000.0 * impl_->options.timeoutScale));
+        std::chrono::duration<double, std::milli>(seconds * 1000.0 * m_impl->options.timeoutScale));
     // Fixed before the transfer starts, so nothing the transfer does comes before it.
-    const Clock::TimePoint deadline = impl_->clock.now() + timeout;
+    const Clock::TimePoint deadline = m_impl->clock.now() + timeout;
 
     auto worker = std::make_shared<Worker>();
-    CookieStore& store = impl_->store;
+    CookieStore& store = m_impl->store;
     try {
         worker->thread = std::thread([worker, &store, exchange = std::move(*exchange)] {
             Bytes answer;
@@ -150,18 +150,18 @@ Bytes CurlHttpClient::httpRequestTimed(const std::string& url, HttpMethod method
         return {}; // no thread to run it: a failed request
     }
     {
-        std::lock_guard lock(impl_->workersMutex);
-        impl_->workers.push_back(worker);
+        std::lock_guard lock(m_impl->workersMutex);
+        m_impl->workers.push_back(worker);
     }
 
     // The sleep ends at the deadline, when the worker is finished, or on the caller's stop.
     std::stop_source wake;
     std::stop_callback onFinished(worker->finished.get_token(), [&wake] { wake.request_stop(); });
     std::stop_callback onStop(stop, [&wake] { wake.request_stop(); });
-    impl_->clock.sleepUntil(deadline, wake.get_token());
+    m_impl->clock.sleepUntil(deadline, wake.get_token());
     // The deadline is looked at first: a transfer that ended as it passed (the stall limit fires at
     // the same minute) must not turn the time-out into an empty answer.
-    const bool timedOut = impl_->clock.now() >= deadline;
+    const bool timedOut = m_impl->clock.now() >= deadline;
     if (!timedOut && !stop.stop_requested() && worker->finished.stop_requested()) {
         std::lock_guard lock(worker->mutex);
         return std::move(worker->body);

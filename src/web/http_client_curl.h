@@ -57,7 +57,7 @@ class CurlHttpClient : public HttpClient {
 
   private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> m_impl;
 };
 
 // The GBK text httpRequestTimed answers when its time-out passes.

@@ -22,41 +22,41 @@ const QString gpuKey = QString::fromLatin1(BrowserFeatures::gpuKey);
 class BrowserFeaturesTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<SettingsStore> store_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<SettingsStore> m_store;
 
-    QString userFile() const { return dir_.filePath(QStringLiteral("user.ini")); }
+    QString userFile() const { return m_dir.filePath(QStringLiteral("user.ini")); }
 
     // -1 for an absent value.
     qint64 stored(const QString& key) const {
-        const auto number = store_->readNumber(Scope::User, key, exe);
+        const auto number = m_store->readNumber(Scope::User, key, exe);
         return number ? qint64(*number) : -1;
     }
 
   private slots:
     void init() {
         QFile::remove(userFile());
-        QFile::remove(dir_.filePath(QStringLiteral("machine.ini")));
-        store_ = std::make_unique<SettingsStore>(userFile(), dir_.filePath(QStringLiteral("machine.ini")));
+        QFile::remove(m_dir.filePath(QStringLiteral("machine.ini")));
+        m_store = std::make_unique<SettingsStore>(userFile(), m_dir.filePath(QStringLiteral("machine.ini")));
     }
 
     void storeBasics() {
-        QVERIFY(!store_->exists(Scope::User, emulationKey, exe));
-        QVERIFY(store_->writeNumber(Scope::User, emulationKey, exe, 4294967295u));
-        QVERIFY(store_->exists(Scope::User, emulationKey, exe));
-        QVERIFY(!store_->exists(Scope::Machine, emulationKey, exe));
-        QCOMPARE(store_->readNumber(Scope::User, emulationKey, exe), std::optional<quint32>(4294967295u));
-        QCOMPARE(store_->readText(Scope::User, emulationKey, exe),
+        QVERIFY(!m_store->exists(Scope::User, emulationKey, exe));
+        QVERIFY(m_store->writeNumber(Scope::User, emulationKey, exe, 4294967295u));
+        QVERIFY(m_store->exists(Scope::User, emulationKey, exe));
+        QVERIFY(!m_store->exists(Scope::Machine, emulationKey, exe));
+        QCOMPARE(m_store->readNumber(Scope::User, emulationKey, exe), std::optional<quint32>(4294967295u));
+        QCOMPARE(m_store->readText(Scope::User, emulationKey, exe),
                  std::optional<QString>(QStringLiteral("4294967295")));
         QVERIFY(
-            store_->writeText(Scope::Machine, versionKey, QStringLiteral("Version"), QStringLiteral("9.x")));
-        QCOMPARE(store_->readNumber(Scope::Machine, versionKey, QStringLiteral("Version")), std::nullopt);
-        QVERIFY(store_->remove(Scope::User, emulationKey, exe));
-        QVERIFY(!store_->exists(Scope::User, emulationKey, exe));
-        QCOMPARE(store_->changeCount(), 3);
+            m_store->writeText(Scope::Machine, versionKey, QStringLiteral("Version"), QStringLiteral("9.x")));
+        QCOMPARE(m_store->readNumber(Scope::Machine, versionKey, QStringLiteral("Version")), std::nullopt);
+        QVERIFY(m_store->remove(Scope::User, emulationKey, exe));
+        QVERIFY(!m_store->exists(Scope::User, emulationKey, exe));
+        QCOMPARE(m_store->changeCount(), 3);
 
         // Another object on the same files sees the values: they are on disk.
-        SettingsStore reopened(userFile(), dir_.filePath(QStringLiteral("machine.ini")));
+        SettingsStore reopened(userFile(), m_dir.filePath(QStringLiteral("machine.ini")));
         QCOMPARE(reopened.readText(Scope::Machine, versionKey, QStringLiteral("Version")),
                  std::optional<QString>(QStringLiteral("9.x")));
     }
@@ -98,16 +98,16 @@ class BrowserFeaturesTest : public QObject {
         QFETCH(QString, text);
         QFETCH(int, major);
         if (!valueName.isEmpty())
-            store_->writeText(Scope::Machine, versionKey, valueName, text);
-        QCOMPARE(BrowserFeatures(*store_, exe).browserMajorVersion(), major);
+            m_store->writeText(Scope::Machine, versionKey, valueName, text);
+        QCOMPARE(BrowserFeatures(*m_store, exe).browserMajorVersion(), major);
     }
 
     void svcVersionWinsOverVersion() {
-        store_->writeText(Scope::Machine, versionKey, QStringLiteral("Version"),
-                          QStringLiteral("9.11.9600.17843"));
-        store_->writeText(Scope::Machine, versionKey, QStringLiteral("svcVersion"),
-                          QStringLiteral("11.0.9600.17843"));
-        QCOMPARE(BrowserFeatures(*store_, exe).browserMajorVersion(), 11);
+        m_store->writeText(Scope::Machine, versionKey, QStringLiteral("Version"),
+                           QStringLiteral("9.11.9600.17843"));
+        m_store->writeText(Scope::Machine, versionKey, QStringLiteral("svcVersion"),
+                           QStringLiteral("11.0.9600.17843"));
+        QCOMPARE(BrowserFeatures(*m_store, exe).browserMajorVersion(), 11);
     }
 
     // One detected version: what the first emulation call and the GPU call answer and store.
@@ -139,8 +139,8 @@ class BrowserFeaturesTest : public QObject {
         QFETCH(bool, gpuHandled);
         QFETCH(qint64, gpu);
         if (!valueName.isEmpty())
-            store_->writeText(Scope::Machine, versionKey, valueName, text);
-        BrowserFeatures features(*store_, exe);
+            m_store->writeText(Scope::Machine, versionKey, valueName, text);
+        BrowserFeatures features(*m_store, exe);
         QCOMPARE(features.setBrowserEmulation(), emulationHandled);
         QCOMPARE(stored(emulationKey), emulation);
         QCOMPARE(features.setGpuRendering(), gpuHandled);
@@ -148,86 +148,86 @@ class BrowserFeaturesTest : public QObject {
     }
 
     void startUpRetriesWithNewestMode() {
-        store_->writeText(Scope::Machine, versionKey, QStringLiteral("svcVersion"),
-                          QStringLiteral("11.0.9600.17843"));
-        BrowserFeatures features(*store_, exe);
+        m_store->writeText(Scope::Machine, versionKey, QStringLiteral("svcVersion"),
+                           QStringLiteral("11.0.9600.17843"));
+        BrowserFeatures features(*m_store, exe);
         QVERIFY(!features.setBrowserEmulation());
         QCOMPARE(stored(emulationKey), -1);
         QVERIFY(features.setBrowserEmulation(10));
         QCOMPARE(stored(emulationKey), 9999);
 
         init();
-        store_->writeText(Scope::Machine, versionKey, QStringLiteral("svcVersion"),
-                          QStringLiteral("11.0.9600.17843"));
-        BrowserFeatures atStart(*store_, exe);
+        m_store->writeText(Scope::Machine, versionKey, QStringLiteral("svcVersion"),
+                           QStringLiteral("11.0.9600.17843"));
+        BrowserFeatures atStart(*m_store, exe);
         atStart.setUpAtStart();
         QCOMPARE(stored(emulationKey), 9999);
         QCOMPARE(stored(gpuKey), 1);
     }
 
     void version7DeletesExistingValue() {
-        store_->writeNumber(Scope::User, emulationKey, exe, 9000);
-        store_->writeNumber(Scope::User, emulationKey, QStringLiteral("other.exe"), 8000);
-        BrowserFeatures features(*store_, exe);
+        m_store->writeNumber(Scope::User, emulationKey, exe, 9000);
+        m_store->writeNumber(Scope::User, emulationKey, QStringLiteral("other.exe"), 8000);
+        BrowserFeatures features(*m_store, exe);
         QVERIFY(features.setBrowserEmulation(7));
-        QVERIFY(!store_->exists(Scope::User, emulationKey, exe));
-        QCOMPARE(store_->readNumber(Scope::User, emulationKey, QStringLiteral("other.exe")),
+        QVERIFY(!m_store->exists(Scope::User, emulationKey, exe));
+        QCOMPARE(m_store->readNumber(Scope::User, emulationKey, QStringLiteral("other.exe")),
                  std::optional<quint32>(8000));
 
-        const int changes = store_->changeCount();
+        const int changes = m_store->changeCount();
         QVERIFY(features.setBrowserEmulation(7));
-        QCOMPARE(store_->changeCount(), changes); // nothing to delete, nothing written
-        QVERIFY(!store_->exists(Scope::User, emulationKey, exe));
+        QCOMPARE(m_store->changeCount(), changes); // nothing to delete, nothing written
+        QVERIFY(!m_store->exists(Scope::User, emulationKey, exe));
     }
 
     void otherVersionsChangeNothing() {
-        store_->writeNumber(Scope::User, emulationKey, exe, 8000);
-        BrowserFeatures features(*store_, exe);
-        const int changes = store_->changeCount();
+        m_store->writeNumber(Scope::User, emulationKey, exe, 8000);
+        BrowserFeatures features(*m_store, exe);
+        const int changes = m_store->changeCount();
         QVERIFY(!features.setBrowserEmulation(6));
         QVERIFY(!features.setBrowserEmulation(11));
-        QCOMPARE(store_->changeCount(), changes);
+        QCOMPARE(m_store->changeCount(), changes);
         QCOMPARE(stored(emulationKey), 8000);
     }
 
     void valueAtTargetIsNotRewritten() {
-        store_->writeText(Scope::Machine, versionKey, QStringLiteral("Version"),
-                          QStringLiteral("9.0.8112.16421"));
-        store_->writeNumber(Scope::User, emulationKey, exe, 9000);
-        store_->writeNumber(Scope::User, gpuKey, exe, 1);
+        m_store->writeText(Scope::Machine, versionKey, QStringLiteral("Version"),
+                           QStringLiteral("9.0.8112.16421"));
+        m_store->writeNumber(Scope::User, emulationKey, exe, 9000);
+        m_store->writeNumber(Scope::User, gpuKey, exe, 1);
         QFile before(userFile());
         QVERIFY(before.open(QIODevice::ReadOnly));
         const QByteArray content = before.readAll();
-        const int changes = store_->changeCount();
+        const int changes = m_store->changeCount();
 
-        BrowserFeatures features(*store_, exe);
+        BrowserFeatures features(*m_store, exe);
         QVERIFY(features.setBrowserEmulation());
         QVERIFY(features.setGpuRendering());
-        QCOMPARE(store_->changeCount(), changes);
+        QCOMPARE(m_store->changeCount(), changes);
         QFile after(userFile());
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), content);
     }
 
     void differingValueIsReplaced() {
-        store_->writeText(Scope::Machine, versionKey, QStringLiteral("Version"),
-                          QStringLiteral("8.0.7601.17514"));
-        store_->writeNumber(Scope::User, emulationKey, exe, 9999);
-        BrowserFeatures features(*store_, exe);
+        m_store->writeText(Scope::Machine, versionKey, QStringLiteral("Version"),
+                           QStringLiteral("8.0.7601.17514"));
+        m_store->writeNumber(Scope::User, emulationKey, exe, 9999);
+        BrowserFeatures features(*m_store, exe);
         QVERIFY(features.setBrowserEmulation());
         QCOMPARE(stored(emulationKey), 8000);
     }
 
     void engineVersionRecordedAtStart() {
-        recordEngineVersion(*store_);
+        recordEngineVersion(*m_store);
         const QString chromium = QString::fromLatin1(qWebEngineChromiumVersion());
-        QCOMPARE(store_->readText(Scope::Machine, versionKey, QStringLiteral("svcVersion")),
+        QCOMPARE(m_store->readText(Scope::Machine, versionKey, QStringLiteral("svcVersion")),
                  std::optional<QString>(chromium));
-        const int changes = store_->changeCount();
-        recordEngineVersion(*store_);
-        QCOMPARE(store_->changeCount(), changes);
+        const int changes = m_store->changeCount();
+        recordEngineVersion(*m_store);
+        QCOMPARE(m_store->changeCount(), changes);
 
-        BrowserFeatures features(*store_, exe);
+        BrowserFeatures features(*m_store, exe);
         QVERIFY(features.browserMajorVersion() > 10);
         features.setUpAtStart();
         QCOMPARE(stored(emulationKey), 9999);
@@ -251,8 +251,8 @@ class BrowserFeaturesTest : public QObject {
         QFETCH(QByteArray, existing);
         QFETCH(QByteArray, flags);
         if (gpu >= 0)
-            store_->writeNumber(Scope::User, gpuKey, exe, quint32(gpu));
-        QCOMPARE(chromiumFlagsForSettings(BrowserFeatures(*store_, exe), existing), flags);
+            m_store->writeNumber(Scope::User, gpuKey, exe, quint32(gpu));
+        QCOMPARE(chromiumFlagsForSettings(BrowserFeatures(*m_store, exe), existing), flags);
     }
 
     void executableNameIsTheRunningFile() {

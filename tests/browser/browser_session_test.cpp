@@ -22,18 +22,18 @@ using namespace dropship;
 class BrowserSessionTest : public QObject {
     Q_OBJECT
 
-    sim::SimServer sim_;
-    CookieStore store_;
-    std::unique_ptr<CurlHttpClient> http_;
-    std::unique_ptr<BrowserSession> session_;
-    std::unique_ptr<QWebEngineView> view_;
-    std::unique_ptr<QWebEngineView> hidden_; // the second browser, on the same session
-    std::atomic<int> browserChanges_{0};
+    sim::SimServer m_sim;
+    CookieStore m_store;
+    std::unique_ptr<CurlHttpClient> m_http;
+    std::unique_ptr<BrowserSession> m_session;
+    std::unique_ptr<QWebEngineView> m_view;
+    std::unique_ptr<QWebEngineView> m_hidden; // the second browser, on the same session
+    std::atomic<int> m_browserChanges{0};
 
-    QString origin(const char* label) const { return QString::fromStdString(sim_.origin(label)); }
-    std::string originStd(const char* label) const { return sim_.origin(label); }
+    QString origin(const char* label) const { return QString::fromStdString(m_sim.origin(label)); }
+    std::string originStd(const char* label) const { return m_sim.origin(label); }
 
-    bool load(const QString& url) { return load(*view_, url); }
+    bool load(const QString& url) { return load(*m_view, url); }
     bool load(QWebEngineView& view, const QString& url) {
         QSignalSpy finished(view.page(), &QWebEnginePage::loadFinished);
         view.setUrl(QUrl(url));
@@ -43,7 +43,7 @@ class BrowserSessionTest : public QObject {
     QVariant runJs(const QString& script) {
         QVariant result;
         bool done = false;
-        view_->page()->runJavaScript(script, [&](const QVariant& value) {
+        m_view->page()->runJavaScript(script, [&](const QVariant& value) {
             result = value;
             done = true;
         });
@@ -54,11 +54,13 @@ class BrowserSessionTest : public QObject {
     // Waits until every change the store reported so far is in the browser.
     bool synced() {
         bool done = false;
-        session_->cookieBridge().whenBrowserSynced([&] { done = true; }, std::chrono::milliseconds(4000));
+        m_session->cookieBridge().whenBrowserSynced([&] { done = true; }, std::chrono::milliseconds(4000));
         return QTest::qWaitFor([&] { return done; }, 5000);
     }
 
-    std::optional<sim::Request> lastRequest(std::string_view path) const { return lastRequestTo(sim_, path); }
+    std::optional<sim::Request> lastRequest(std::string_view path) const {
+        return lastRequestTo(m_sim, path);
+    }
 
     // The value the browser sends for the cookie on a page load of host's /echo.
     std::string browserSends(const char* host, std::string_view name) {
@@ -69,13 +71,13 @@ class BrowserSessionTest : public QObject {
     }
 
     std::string httpSends(const char* host, std::string_view name) {
-        http_->httpRequest(originStd(host) + "/echo");
+        m_http->httpRequest(originStd(host) + "/echo");
         const auto request = lastRequest("/echo");
         return request ? request->cookie(name) : "<no request>";
     }
 
     std::optional<Cookie> stored(const std::string& name, const std::string& domain) const {
-        for (const Cookie& cookie : store_.all()) {
+        for (const Cookie& cookie : m_store.all()) {
             if (cookie.name == name && cookie.domain == domain)
                 return cookie;
         }
@@ -86,8 +88,8 @@ class BrowserSessionTest : public QObject {
 
   private slots:
     void initTestCase() {
-        QVERIFY(sim_.start());
-        sim_.route(
+        QVERIFY(m_sim.start());
+        m_sim.route(
             "GET", "/links",
             [](const sim::Request&) {
                 return sim::htmlPage("<html><body>"
@@ -96,25 +98,25 @@ class BrowserSessionTest : public QObject {
                                      "</body></html>");
             },
             false);
-        http_ = std::make_unique<CurlHttpClient>(store_);
-        session_ = std::make_unique<BrowserSession>(store_);
-        view_ = std::make_unique<QWebEngineView>();
-        session_->attach(*view_);
-        hidden_ = std::make_unique<QWebEngineView>();
-        session_->attach(*hidden_);
-        view_->resize(800, 600);
-        view_->show();
-        store_.addListener([this](const Cookie&, bool, CookieStore::Source source) {
+        m_http = std::make_unique<CurlHttpClient>(m_store);
+        m_session = std::make_unique<BrowserSession>(m_store);
+        m_view = std::make_unique<QWebEngineView>();
+        m_session->attach(*m_view);
+        m_hidden = std::make_unique<QWebEngineView>();
+        m_session->attach(*m_hidden);
+        m_view->resize(800, 600);
+        m_view->show();
+        m_store.addListener([this](const Cookie&, bool, CookieStore::Source source) {
             if (source == CookieStore::Source::Browser)
-                ++browserChanges_;
+                ++m_browserChanges;
         });
     }
 
     void cleanupTestCase() {
-        hidden_.reset();
-        view_.reset();
-        session_.reset();
-        http_.reset();
+        m_hidden.reset();
+        m_view.reset();
+        m_session.reset();
+        m_http.reset();
     }
 
     void loginInBrowserIsCarriedByHttp() {
@@ -128,16 +130,16 @@ class BrowserSessionTest : public QObject {
         QVERIFY(session.httpOnly);
         QVERIFY(!session.value.empty());
 
-        http_->httpRequest(originStd("trade") + "/echo");
+        m_http->httpRequest(originStd("trade") + "/echo");
         const auto request = lastRequest("/echo");
         QVERIFY(request);
         QCOMPARE(request->cookie("cookie2"), session.value);
         QCOMPARE(request->cookie("_nk_"), sim::nickCookieValue("buyer1"));
-        QVERIFY(sim_.loggedIn(*request));
-        QCOMPARE(readCookies(store_, "trade.sim.localhost").find("cookie2=" + session.value), 0u);
+        QVERIFY(m_sim.loggedIn(*request));
+        QCOMPARE(readCookies(m_store, "trade.sim.localhost").find("cookie2=" + session.value), 0u);
 
         // The other browser is on the same session.
-        QVERIFY(load(*hidden_, origin("trade") + QStringLiteral("/echo")));
+        QVERIFY(load(*m_hidden, origin("trade") + QStringLiteral("/echo")));
         QCOMPARE(lastRequest("/echo")->cookie("cookie2"), session.value);
     }
 
@@ -158,8 +160,8 @@ class BrowserSessionTest : public QObject {
         QFETCH(QString, name);
         QFETCH(bool, httpOnly);
         const std::string cookieName = name.toStdString();
-        QVERIFY(!http_->httpRequest(originStd("trade") + route.toStdString()).empty());
-        QVERIFY(readCookies(store_, "trade.sim.localhost").find(cookieName + "=v1") != std::string::npos);
+        QVERIFY(!m_http->httpRequest(originStd("trade") + route.toStdString()).empty());
+        QVERIFY(readCookies(m_store, "trade.sim.localhost").find(cookieName + "=v1") != std::string::npos);
         QVERIFY(synced());
 
         QCOMPARE(browserSends("trade", cookieName), std::string("v1"));
@@ -167,34 +169,34 @@ class BrowserSessionTest : public QObject {
     }
 
     void noEchoAndNoStaleOverwrite() {
-        const int before = browserChanges_;
+        const int before = m_browserChanges;
         Cookie cookie{"burst", "v1", ".sim.localhost"};
-        QVERIFY(store_.set(cookie, CookieStore::Source::Http));
+        QVERIFY(m_store.set(cookie, CookieStore::Source::Http));
         cookie.value = "v2";
-        QVERIFY(store_.set(cookie, CookieStore::Source::Http));
+        QVERIFY(m_store.set(cookie, CookieStore::Source::Http));
         QVERIFY(synced());
         cookie.value = "v3";
-        QVERIFY(store_.set(cookie, CookieStore::Source::Http));
+        QVERIFY(m_store.set(cookie, CookieStore::Source::Http));
         QVERIFY(synced());
         QTest::qWait(200); // room for a late echo, which must not come
-        QCOMPARE(browserChanges_.load(), before);
+        QCOMPARE(m_browserChanges.load(), before);
         QCOMPARE(stored("burst", ".sim.localhost").value_or(Cookie{}).value, std::string("v3"));
         QCOMPARE(browserSends("trade", "burst"), std::string("v3"));
     }
 
     void cookieOpsWriteReachesBrowser() {
-        QVERIFY(setCookie(store_, "trade.sim.localhost", "opsWrite", "w1"));
+        QVERIFY(setCookie(m_store, "trade.sim.localhost", "opsWrite", "w1"));
         QVERIFY(synced());
         QCOMPARE(browserSends("trade", "opsWrite"), std::string("w1"));
         QVERIFY(documentCookie().contains(QStringLiteral("opsWrite=w1")));
     }
 
     void deletionByHttpAnswerReachesBrowser() {
-        http_->httpRequest(originStd("trade") + "/set-cookie?name=doomed&value=d1");
+        m_http->httpRequest(originStd("trade") + "/set-cookie?name=doomed&value=d1");
         QVERIFY(synced());
         QCOMPARE(browserSends("trade", "doomed"), std::string("d1"));
 
-        http_->httpRequest(originStd("trade") + "/delete-cookie?name=doomed");
+        m_http->httpRequest(originStd("trade") + "/delete-cookie?name=doomed");
         QVERIFY(!stored("doomed", ".sim.localhost"));
         QVERIFY(synced());
         QCOMPARE(browserSends("trade", "doomed"), std::string());
@@ -202,10 +204,10 @@ class BrowserSessionTest : public QObject {
     }
 
     void deletionByCookieOpsReachesBrowser() {
-        QVERIFY(setCookie(store_, "trade.sim.localhost", "opsDoomed", "x"));
+        QVERIFY(setCookie(m_store, "trade.sim.localhost", "opsDoomed", "x"));
         QVERIFY(synced());
         QCOMPARE(browserSends("trade", "opsDoomed"), std::string("x"));
-        setCookie(store_, "trade.sim.localhost", "opsDoomed");
+        setCookie(m_store, "trade.sim.localhost", "opsDoomed");
         QVERIFY(synced());
         QCOMPARE(browserSends("trade", "opsDoomed"), std::string());
     }
@@ -225,10 +227,10 @@ class BrowserSessionTest : public QObject {
     // Chromium deletes by name and address, which also hits the parent domain's cookie of the same
     // name; the bridge must put that one back.
     void deletingHostCookieKeepsDomainCookie() {
-        QVERIFY(store_.set(Cookie{"twin", "domainValue", ".sim.localhost"}, CookieStore::Source::Http));
-        QVERIFY(store_.set(Cookie{"twin", "hostValue", "trade.sim.localhost"}, CookieStore::Source::Http));
+        QVERIFY(m_store.set(Cookie{"twin", "domainValue", ".sim.localhost"}, CookieStore::Source::Http));
+        QVERIFY(m_store.set(Cookie{"twin", "hostValue", "trade.sim.localhost"}, CookieStore::Source::Http));
         QVERIFY(synced());
-        QVERIFY(store_.remove("twin", "trade.sim.localhost", "/", CookieStore::Source::Http));
+        QVERIFY(m_store.remove("twin", "trade.sim.localhost", "/", CookieStore::Source::Http));
         QVERIFY(synced());
         QVERIFY(synced()); // the restore is a batch of its own
         QVERIFY(stored("twin", ".sim.localhost").has_value());
@@ -252,47 +254,47 @@ class BrowserSessionTest : public QObject {
         QFETCH(QString, script);
         QFETCH(QString, query);
         QVERIFY(load(origin("seller") + QStringLiteral("/links")));
-        QWebEnginePage* page = view_->page();
+        QWebEnginePage* page = m_view->page();
         const auto windowsBefore = QApplication::topLevelWidgets().size();
         int requested = 0;
         const auto counting = connect(page, &QWebEnginePage::newWindowRequested, this,
                                       [&](QWebEngineNewWindowRequest&) { ++requested; });
         runJs(script);
-        QTRY_COMPARE_WITH_TIMEOUT(view_->url().query(), query, 5000);
-        QCOMPARE(view_->url().path(), QStringLiteral("/echo"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->url().query(), query, 5000);
+        QCOMPARE(m_view->url().path(), QStringLiteral("/echo"));
         disconnect(counting);
         QCOMPARE(requested, 1);
-        QCOMPARE(view_->page(), page);
+        QCOMPARE(m_view->page(), page);
         QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
     }
 
     void startUpClearsCookieDomainBeforeLoginPage() {
-        http_->httpRequest(originStd("trade") + "/set-cookie?name=oldRun&value=1");
-        QVERIFY(setCookie(store_, sim_.cookieDomain(), "oldOps", "2"));
+        m_http->httpRequest(originStd("trade") + "/set-cookie?name=oldRun&value=1");
+        QVERIFY(setCookie(m_store, m_sim.cookieDomain(), "oldOps", "2"));
         QVERIFY(synced());
         QCOMPARE(browserSends("seller", "oldRun"), std::string("1"));
 
         QTemporaryDir dir;
         SettingsStore settings(dir.filePath(QStringLiteral("u.ini")), dir.filePath(QStringLiteral("m.ini")));
         BrowserFeatures features(settings, QStringLiteral("dropship_desk"));
-        const Endpoints endpoints = sim_.endpoints();
+        const Endpoints endpoints = m_sim.endpoints();
         const QUrl loginUrl(loginPageUrl(endpoints));
         QCOMPARE(loginUrl.toString(),
                  origin("seller") + QStringLiteral("/seller_admin.htm?spm=a1z02.1.1997525073.1.u1CG8T"));
-        sim_.clearRequests();
+        m_sim.clearRequests();
 
-        startBrowsers(features, store_, session_->cookieBridge(), *view_, endpoints,
+        startBrowsers(features, m_store, m_session->cookieBridge(), *m_view, endpoints,
                       std::chrono::milliseconds(4000));
         QVERIFY(!stored("oldRun", ".sim.localhost"));
         QVERIFY(!stored("oldOps", ".sim.localhost"));
-        QVERIFY(view_->url() != loginUrl); // waits for the browser to confirm the deletions
+        QVERIFY(m_view->url() != loginUrl); // waits for the browser to confirm the deletions
 
         QTRY_VERIFY_WITH_TIMEOUT(lastRequest("/seller_admin.htm").has_value(), 5000);
         const sim::Request loginRequest = *lastRequest("/seller_admin.htm");
         QCOMPARE(loginRequest.query, std::string("spm=a1z02.1.1997525073.1.u1CG8T"));
         QCOMPARE(loginRequest.cookie("oldRun"), std::string());
         QCOMPARE(loginRequest.cookie("oldOps"), std::string());
-        QCOMPARE(view_->url(), loginUrl);
+        QCOMPARE(m_view->url(), loginUrl);
         QCOMPARE(settings.readNumber(SettingsStore::Scope::User,
                                      QString::fromLatin1(BrowserFeatures::emulationKey),
                                      QStringLiteral("dropship_desk")),
@@ -302,7 +304,7 @@ class BrowserSessionTest : public QObject {
     void syncWithNothingOutstandingIsImmediate() {
         QVERIFY(synced());
         bool done = false;
-        session_->cookieBridge().whenBrowserSynced([&] { done = true; });
+        m_session->cookieBridge().whenBrowserSynced([&] { done = true; });
         QVERIFY(done);
     }
 };

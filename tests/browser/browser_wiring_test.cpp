@@ -26,35 +26,37 @@ using Scope = SettingsStore::Scope;
 class BrowserWiringTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder_;
-    sim::SimServer sim_;
-    std::unique_ptr<Application> app_;
-    std::unique_ptr<MainWindow> window_;
+    QTemporaryDir m_folder;
+    sim::SimServer m_sim;
+    std::unique_ptr<Application> m_app;
+    std::unique_ptr<MainWindow> m_window;
 
-    std::optional<sim::Request> lastRequest(std::string_view path) const { return lastRequestTo(sim_, path); }
+    std::optional<sim::Request> lastRequest(std::string_view path) const {
+        return lastRequestTo(m_sim, path);
+    }
 
-    QString settingsFile(const char* name) const { return folder_.filePath(QString::fromLatin1(name)); }
+    QString settingsFile(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
 
   private slots:
     void initTestCase() {
-        QVERIFY(sim_.start());
+        QVERIFY(m_sim.start());
         AppConfig config;
-        config.workingFolder = folder_.path().toStdString();
+        config.workingFolder = m_folder.path().toStdString();
         config.pacingScale = 0.001;
-        config.endpoints = sim_.endpoints();
+        config.endpoints = m_sim.endpoints();
         config.browserSettings = [this] {
             return std::make_unique<SettingsStore>(settingsFile("user.ini"), settingsFile("machine.ini"));
         };
         config.reportSaveFailure = [](const QString&) {};
-        app_ = std::make_unique<Application>(std::move(config));
+        m_app = std::make_unique<Application>(std::move(config));
         // Left over from an earlier run: must be gone before the login page is asked for.
-        QVERIFY(setCookie(app_->cookies(), sim_.cookieDomain(), "oldRun", "1"));
-        window_ = std::make_unique<MainWindow>(*app_);
+        QVERIFY(setCookie(m_app->cookies(), m_sim.cookieDomain(), "oldRun", "1"));
+        m_window = std::make_unique<MainWindow>(*m_app);
     }
 
     void cleanupTestCase() {
-        window_.reset();
-        app_.reset();
+        m_window.reset();
+        m_app.reset();
     }
 
     void startUpOpensLoginPageWithoutOldCookies() {
@@ -62,8 +64,8 @@ class BrowserWiringTest : public QObject {
         const sim::Request request = *lastRequest("/seller_admin.htm");
         QCOMPARE(request.query, std::string("spm=a1z02.1.1997525073.1.u1CG8T"));
         QCOMPARE(request.cookie("oldRun"), std::string());
-        QCOMPARE(readCookies(app_->cookies(), sim_.cookieDomain()), std::string());
-        QCOMPARE(window_->loginBrowser()->url(), QUrl(loginPageUrl(sim_.endpoints())));
+        QCOMPARE(readCookies(m_app->cookies(), m_sim.cookieDomain()), std::string());
+        QCOMPARE(m_window->loginBrowser()->url(), QUrl(loginPageUrl(m_sim.endpoints())));
     }
 
     void startUpWritesBrowserSettings() {
@@ -79,58 +81,58 @@ class BrowserWiringTest : public QObject {
     }
 
     void bothBrowsersShareOneSession() {
-        auto* login = qobject_cast<SameViewPage*>(window_->loginBrowser()->page());
-        auto* hidden = qobject_cast<SameViewPage*>(window_->hiddenBrowser()->page());
+        auto* login = qobject_cast<SameViewPage*>(m_window->loginBrowser()->page());
+        auto* hidden = qobject_cast<SameViewPage*>(m_window->hiddenBrowser()->page());
         QVERIFY(login && hidden);
         QCOMPARE(login->profile(), hidden->profile());
         QVERIFY(login->profile()->isOffTheRecord());
 
-        CurlHttpClient http(app_->cookies());
-        QVERIFY(!http.httpRequest(sim_.origin("trade") + "/set-httponly?name=shared&value=s1").empty());
+        CurlHttpClient http(m_app->cookies());
+        QVERIFY(!http.httpRequest(m_sim.origin("trade") + "/set-httponly?name=shared&value=s1").empty());
         bool synced = false;
-        app_->browserSession()->cookieBridge().whenBrowserSynced([&] { synced = true; });
+        m_app->browserSession()->cookieBridge().whenBrowserSynced([&] { synced = true; });
         QTRY_VERIFY_WITH_TIMEOUT(synced, 5000);
         QSignalSpy loaded(hidden, &QWebEnginePage::loadFinished);
-        window_->hiddenBrowser()->setUrl(QUrl(QString::fromStdString(sim_.origin("wuliu") + "/echo")));
+        m_window->hiddenBrowser()->setUrl(QUrl(QString::fromStdString(m_sim.origin("wuliu") + "/echo")));
         QVERIFY(loaded.wait(5000));
         QCOMPARE(lastRequest("/echo")->cookie("shared"), std::string("s1"));
     }
 
     void shippingDriverDrivesTheHiddenBrowser() {
-        sim_.route(
+        m_sim.route(
             "GET", "/drive",
             [](const sim::Request&) {
                 return sim::htmlPage("<html><body><span id=\"driven\">driven</span></body></html>");
             },
             false);
-        PageDriver* driver = app_->pageDriver();
-        BrowserView* view = app_->hiddenBrowserView().get();
+        PageDriver* driver = m_app->pageDriver();
+        BrowserView* view = m_app->hiddenBrowserView().get();
         QVERIFY(driver && view);
         const std::stop_token none;
         const std::string seen = test::onJobThread([&] {
-            view->load(sim_.origin("wuliu") + "/drive", none);
+            view->load(m_sim.origin("wuliu") + "/drive", none);
             if (!driver->attach(*view, none) || !driver->waitForText("id=\"driven\"", none))
                 return std::string("<not loaded>");
             return driver->getProperty(driver->findElement("Id=driven", "span", none), "innerText", none);
         });
         QCOMPARE(seen, std::string("driven"));
-        QCOMPARE(window_->hiddenBrowser()->url().path(), QStringLiteral("/drive"));
+        QCOMPARE(m_window->hiddenBrowser()->url().path(), QStringLiteral("/drive"));
     }
 
     void visitButtonOpensAddressAsTyped_data() {
         QTest::addColumn<QString>("typed");
-        QTest::newRow("address") << QString::fromStdString(sim_.origin("seller") + "/echo?visit=1");
+        QTest::newRow("address") << QString::fromStdString(m_sim.origin("seller") + "/echo?visit=1");
         QTest::newRow("empty") << QString();
     }
 
     void visitButtonOpensAddressAsTyped() {
         QFETCH(QString, typed);
-        auto* address = window_->findChild<QLineEdit*>(QStringLiteral("编辑框1"));
-        auto* visit = window_->findChild<QPushButton*>(QStringLiteral("按钮访问"));
+        auto* address = m_window->findChild<QLineEdit*>(QStringLiteral("编辑框1"));
+        auto* visit = m_window->findChild<QPushButton*>(QStringLiteral("按钮访问"));
         QVERIFY(address && visit);
         address->setText(typed);
         visit->click();
-        QCOMPARE(window_->loginBrowser()->url(), QUrl(typed));
+        QCOMPARE(m_window->loginBrowser()->url(), QUrl(typed));
         if (!typed.isEmpty())
             QTRY_VERIFY_WITH_TIMEOUT(lastRequest("/echo") && lastRequest("/echo")->query == "visit=1", 5000);
     }

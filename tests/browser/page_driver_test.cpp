@@ -22,11 +22,11 @@ std::string gbk(const char* utf8) {
 class PageDriverTest : public QObject {
     Q_OBJECT
 
-    sim::SimServer sim_;
-    std::unique_ptr<DriverBench> bench_;
+    sim::SimServer m_sim;
+    std::unique_ptr<DriverBench> m_bench;
 
-    PageDriver& driver() { return bench_->driver; }
-    std::string url(const char* path) const { return sim_.origin("seller") + path; }
+    PageDriver& driver() { return m_bench->driver; }
+    std::string url(const char* path) const { return m_sim.origin("seller") + path; }
 
     // The id of the element the selector finds, "<none>" when it finds none.
     std::string foundId(const std::string& selector, const std::string& tag) {
@@ -48,23 +48,23 @@ class PageDriverTest : public QObject {
         return onJobThread([&] { return driver().waitForText(text, timeoutMs, kNoStop); });
     }
     QString log() {
-        return bench_->pageScript(QStringLiteral("document.getElementById('log').textContent")).toString();
+        return m_bench->pageScript(QStringLiteral("document.getElementById('log').textContent")).toString();
     }
 
   private slots:
     void initTestCase() {
-        QVERIFY(sim_.start());
-        addDriverPages(sim_);
-        bench_ = std::make_unique<DriverBench>();
-        QVERIFY(!bench_->view.isVisible());
+        QVERIFY(m_sim.start());
+        addDriverPages(m_sim);
+        m_bench = std::make_unique<DriverBench>();
+        QVERIFY(!m_bench->view.isVisible());
     }
 
     void init() {
-        QVERIFY(bench_->load(url("/pd/main")));
-        QVERIFY(onJobThread([&] { return driver().attach(*bench_->browserView, kNoStop); }));
+        QVERIFY(m_bench->load(url("/pd/main")));
+        QVERIFY(onJobThread([&] { return driver().attach(*m_bench->browserView, kNoStop); }));
     }
 
-    void cleanupTestCase() { bench_.reset(); }
+    void cleanupTestCase() { m_bench.reset(); }
 
     void findElement_data() {
         QTest::addColumn<std::string>("selector");
@@ -160,7 +160,8 @@ class PageDriverTest : public QObject {
         const ElementList before = byTag("span");
         QCOMPARE(before.size(), std::size_t(4));
         // Changes by the page itself are not noticed while the cache holds...
-        bench_->pageScript(QStringLiteral("document.body.appendChild(document.createElement('span')); true"));
+        m_bench->pageScript(
+            QStringLiteral("document.body.appendChild(document.createElement('span')); true"));
         QCOMPARE(byTag("span"), before);
         // ...a click empties it (the button adds a span of its own).
         QVERIFY(onJobThread([&] { return driver().clickElement("Id=ZTO", "button", kNoStop); }));
@@ -170,7 +171,8 @@ class PageDriverTest : public QObject {
         // The same elements keep their numbers.
         QVERIFY(std::ranges::all_of(before, [&](ElementRef e) { return std::ranges::count(after, e) == 1; }));
         // So does invokeMethod, whatever the method.
-        bench_->pageScript(QStringLiteral("document.body.appendChild(document.createElement('span')); true"));
+        m_bench->pageScript(
+            QStringLiteral("document.body.appendChild(document.createElement('span')); true"));
         const ElementRef logDiv = find("Id=log", "div");
         onJobThread([&] {
             driver().invokeMethod(logDiv, "blur", kNoStop);
@@ -186,8 +188,9 @@ class PageDriverTest : public QObject {
     }
 
     void clickSpanAndClickLink() {
-        bench_->pageScript(QStringLiteral("document.getElementById('exact').onclick = function () {"
-                                          " document.getElementById('log').textContent += 'span;'; }; true"));
+        m_bench->pageScript(
+            QStringLiteral("document.getElementById('exact').onclick = function () {"
+                           " document.getElementById('log').textContent += 'span;'; }; true"));
         QVERIFY(onJobThread([&] { return driver().clickSpan(gbk("innerText=自己联系物流"), kNoStop); }));
         QCOMPARE(log(), QStringLiteral("span;"));
         QVERIFY(!onJobThread([&] { return driver().clickSpan(gbk("innerText=没有这个"), kNoStop); }));
@@ -203,7 +206,7 @@ class PageDriverTest : public QObject {
     void setInputValueWritesTheValue() {
         QVERIFY(onJobThread(
             [&] { return driver().setInputValue("Id=offlineMailNoYTO", gbk("YT123中文"), kNoStop); }));
-        QCOMPARE(bench_->pageScript(QStringLiteral("document.getElementById('offlineMailNoYTO').value"))
+        QCOMPARE(m_bench->pageScript(QStringLiteral("document.getElementById('offlineMailNoYTO').value"))
                      .toString(),
                  QStringLiteral("YT123中文"));
         QCOMPARE(property(find("Id=offlineMailNoYTO", "input"), "value"), gbk("YT123中文"));
@@ -239,7 +242,7 @@ class PageDriverTest : public QObject {
             return true;
         });
         QCOMPARE(
-            bench_->pageScript(QStringLiteral("document.getElementById('mixed').textContent")).toString(),
+            m_bench->pageScript(QStringLiteral("document.getElementById('mixed').textContent")).toString(),
             QStringLiteral("新的"));
         QCOMPARE(property(span, "innerText"), gbk("新的"));
     }
@@ -256,14 +259,14 @@ class PageDriverTest : public QObject {
         QCOMPARE(byTag("span").size(), std::size_t(4));
 
         // The frame goes to another document: its element reads empty, the page's still reads.
-        bench_->pageScript(QStringLiteral("document.getElementById('frame2').src = '/pd/leaf'; true"));
+        m_bench->pageScript(QStringLiteral("document.getElementById('frame2').src = '/pd/leaf'; true"));
         QTRY_VERIFY(
-            bench_->pageScript(QStringLiteral("!!frames[1].document.getElementById('leaf')")).toBool());
+            m_bench->pageScript(QStringLiteral("!!frames[1].document.getElementById('leaf')")).toBool());
         QCOMPARE(property(inFrame, "id"), std::string());
         QCOMPARE(property(span, "id"), std::string("exact"));
 
         // The view goes to another page: the next search attaches to it, old references read empty.
-        QVERIFY(bench_->load(url("/pd/old")));
+        QVERIFY(m_bench->load(url("/pd/old")));
         QCOMPARE(property(span, "id"), std::string());
         onJobThread([&] {
             driver().setProperty(span, "id", "x", kNoStop);
@@ -280,7 +283,7 @@ class PageDriverTest : public QObject {
 
     void aGoneViewAnswersNothing() {
         auto other = std::make_unique<QWebEngineView>();
-        bench_->session.attach(*other);
+        m_bench->session.attach(*other);
         WebBrowserView otherView(*other);
         QSignalSpy finished(other->page(), &QWebEnginePage::loadFinished);
         other->setUrl(QUrl(QString::fromStdString(url("/pd/old"))));

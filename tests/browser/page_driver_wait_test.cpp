@@ -28,8 +28,8 @@ template <class T> std::optional<T> resultWithoutEvents(std::future<T>& future) 
 class PageDriverWaitTest : public QObject {
     Q_OBJECT
 
-    sim::SimServer sim_;
-    std::string url(const char* path) const { return sim_.origin("seller") + path; }
+    sim::SimServer m_sim;
+    std::string url(const char* path) const { return m_sim.origin("seller") + path; }
 
     static bool attach(DriverBench& bench) {
         return onJobThread([&] { return bench.driver.attach(*bench.browserView, kNoStop); });
@@ -37,8 +37,8 @@ class PageDriverWaitTest : public QObject {
 
   private slots:
     void initTestCase() {
-        QVERIFY(sim_.start());
-        addDriverPages(sim_);
+        QVERIFY(m_sim.start());
+        addDriverPages(m_sim);
     }
 
     void timeOut_data() {

@@ -10,13 +10,13 @@ namespace {
 class EndpointsFileTest : public testing::Test {
   protected:
     std::string write(const std::string& text) {
-        std::ofstream(path_, std::ios::binary) << text;
-        return path_;
+        std::ofstream(m_path, std::ios::binary) << text;
+        return m_path;
     }
-    void TearDown() override { std::remove(path_.c_str()); }
+    void TearDown() override { std::remove(m_path.c_str()); }
 
   private:
-    std::string path_ = testing::TempDir() + "endpoints_config_test.ini";
+    std::string m_path = testing::TempDir() + "endpoints_config_test.ini";
 };
 
 TEST_F(EndpointsFileTest, ReadsEveryKeyAndKeepsDefaultsForMissingOnes) {
