@@ -155,6 +155,7 @@ class MainWindow : public QWidget, public CommandViews {
         QLabel* purchaseRows = nullptr;
         QLabel* salesRows = nullptr;
         QLabel* nextRun = nullptr;
+        QLabel* chainState = nullptr; // the running chain's step, or how the last one ended
         QLabel* jobProgress = nullptr;
         QLabel* session = nullptr;
         QPlainTextEdit* activityPanel = nullptr;

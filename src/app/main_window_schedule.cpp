@@ -28,6 +28,11 @@ void MainWindow::wireChain() {
     m_ui.nextRun = new QLabel(m_ui.statusBar);
     m_ui.nextRun->setObjectName(QStringLiteral("nextRunLabel"));
     m_ui.statusBar->addPermanentWidget(m_ui.nextRun);
+    // A label of its own, not a status bar message: a message would hide the jobs' progress beside
+    // it for as long as it stays.
+    m_ui.chainState = new QLabel(m_ui.statusBar);
+    m_ui.chainState->setObjectName(QStringLiteral("chainStateLabel"));
+    m_ui.statusBar->addWidget(m_ui.chainState);
     m_chain = new JobChain(
         *m_jobs, [this] { saveLists(); }, this);
     Clock& clock = config().clock ? *config().clock : systemClock();
@@ -41,7 +46,7 @@ void MainWindow::wireChain() {
         this);
     connect(m_chain, &JobChain::finished, this, &MainWindow::tellChainOutcome);
     connect(m_chain, &JobChain::stepStarted, this, [this](JobKind step) {
-        m_ui.statusBar->showMessage(QStringLiteral("自动运行：%1").arg(chainStepCaption(step)));
+        m_ui.chainState->setText(QStringLiteral("自动运行：%1").arg(chainStepCaption(step)));
     });
     connect(m_schedule, &ChainSchedule::nextRunChanged, this, &MainWindow::showNextRun);
 
@@ -83,7 +88,7 @@ void MainWindow::showNextRun() {
 
 void MainWindow::tellChainOutcome(JobOutcome outcome, JobKind step) {
     const QString text = chainOutcomeText(outcome, step);
-    m_ui.statusBar->showMessage(text);
+    m_ui.chainState->setText(text);
     // A run that did not end normally needs the user (log in again, a captcha, a fault); the box
     // does not wait, so the schedule goes on meanwhile.
     if (outcome == JobOutcome::Done)

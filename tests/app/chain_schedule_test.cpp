@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -177,6 +178,27 @@ class ChainScheduleTest : public QObject {
         // Filled from the machine's calendar again (the test may cross a minute: compare the date).
         QCOMPARE(salesStart->text().left(10), freshSalesStart.left(10));
         QCOMPARE(purchaseEnd->text(), freshPurchaseEnd);
+    }
+
+    // The chain's step and outcome must not cover the jobs' progress: a status bar message would
+    // hide it, on screen, for as long as the message stays.
+    void theChainsStateLeavesTheJobProgressInSight() {
+        TestWindow window(config());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::vector<JobKind> ran;
+        std::mutex mutex;
+        setRecordingRoutines(window, ran, mutex);
+        QSignalSpy finished(&window.chain(), &JobChain::finished);
+        window.chain().start({std::begin(kChainOrder), std::end(kChainOrder)});
+        QTRY_COMPARE(finished.count(), 1);
+        auto* progress = child<QLabel>(window, QStringLiteral("任务进度"));
+        QVERIFY(progress->isVisible());
+        QTRY_VERIFY(progress->text().contains(QStringLiteral("已完成")));
+        QVERIFY(window.findChild<QStatusBar*>()->currentMessage().isEmpty());
+        auto* chainState = child<QLabel>(window, QStringLiteral("chainStateLabel"));
+        QVERIFY(chainState && chainState->isVisible());
+        QCOMPARE(chainState->text(), QStringLiteral("自动运行完成"));
     }
 
     void noScheduledRunWhileAJobRuns() {
