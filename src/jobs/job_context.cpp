@@ -6,21 +6,21 @@ namespace dropship {
 
 // A notice waits for the user, so it is not shown inside the gate (a stop would have to wait for
 // the box); the window's notices check the stop again on the window's thread before they show.
+// Every notice is also a line of the activity log, so the log tells what the user was shown; an
+// unattended run, which nobody watches, only logs it.
 void JobContext::information(const std::string& gbkText) {
     if (m_gate.stopRequested())
         return;
-    if (m_inputs.noticesToActivity)
-        activity("信息：" + gbkToUtf8(gbkText));
-    else
+    activity("信息：" + gbkToUtf8(gbkText));
+    if (!m_inputs.noticesToActivity)
         m_notices.information(gbkText, m_gate.token());
 }
 
 void JobContext::reminder(const std::string& gbkText) {
     if (m_gate.stopRequested())
         return;
-    if (m_inputs.noticesToActivity)
-        activity("友情提醒：" + gbkToUtf8(gbkText));
-    else
+    activity("友情提醒：" + gbkToUtf8(gbkText));
+    if (!m_inputs.noticesToActivity)
         m_notices.reminder(gbkText, m_gate.token());
 }
 

@@ -24,8 +24,8 @@ struct JobInputs {
     std::string startTime;         // GBK text of the job's start date box (fetch jobs)
     std::string endTime;           // GBK text of its end date box
     bool includeWholesale = false; // the purchase tab's check box for 1688 orders
-    // Unattended runs: the closing notices are not shown and waited for; their texts go to the
-    // activity log instead.
+    // Unattended runs: the closing notices are not shown and waited for, only logged like every
+    // notice.
     bool noticesToActivity = false;
     // The start and end date boxes as they stand at the moment of the call (GBK), for a job that
     // reads them again for every request; unset, startTime and endTime stand for them.

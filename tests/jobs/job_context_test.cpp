@@ -123,5 +123,31 @@ TEST(JobContext, ProgressAndActivityReachTheSinkUntilTheStop) {
     EXPECT_EQ(lines[0].text, "filled row 1");
 }
 
+// A notice the user is shown is also in the activity log; an unattended run only logs it.
+TEST(JobContext, NoticesAreLoggedWhetherShownOrNot) {
+    for (const bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "unattended" : "attended");
+        JobGate gate;
+        RecordingNotices notices;
+        ScaledPacer pacer(0.0);
+        OrderList purchases(14);
+        OrderList sales(13);
+        CollectingActivity sink;
+        JobInputs inputs;
+        inputs.noticesToActivity = unattended;
+        JobContext context(gate, notices, pacer, purchases, sales, inputs, {}, &sink, JobKind::SalesFetch);
+        context.information("\xcc\xe1\xc8\xa1\xcd\xea\xb3\xc9"); // 提取完成 in GBK
+        context.reminder("hint");
+        std::vector<std::string> logged;
+        for (const auto& line : sink.activityLines())
+            logged.push_back(line.text);
+        EXPECT_EQ(logged, (std::vector<std::string>{"信息：提取完成", "友情提醒：hint"}));
+        const std::vector<std::string> shown =
+            unattended ? std::vector<std::string>{}
+                       : std::vector<std::string>{"i:\xcc\xe1\xc8\xa1\xcd\xea\xb3\xc9", "r:hint"};
+        EXPECT_EQ(notices.shown, shown);
+    }
+}
+
 } // namespace
 } // namespace dropship
