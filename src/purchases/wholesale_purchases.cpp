@@ -41,6 +41,16 @@ int wholesalePageCount(std::string_view gbkPage) {
     return count >= static_cast<double>(kMostPages) ? kMostPages : static_cast<int>(count);
 }
 
+std::vector<WholesaleOrder> wholesaleOrdersOnPage(std::string_view gbkPage) {
+    PatternMatcher matcher;
+    matcher.run(orderPattern(), gbkPage);
+    std::vector<WholesaleOrder> orders;
+    orders.reserve(static_cast<std::size_t>(matcher.matchCount()));
+    for (int match = 1; match <= matcher.matchCount(); ++match)
+        orders.push_back({matcher.groupText(match, 1), matcher.groupText(match, 2)});
+    return orders;
+}
+
 std::string wholesaleListUrl(std::string_view wholesaleOrigin, int page, std::string_view beginText,
                              std::string_view endText) {
     std::string url(wholesaleOrigin);
@@ -65,7 +75,6 @@ WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& htt
         const std::string url = wholesaleListUrl(endpoints.wholesaleTrade, page, begin, end);
         return http.httpRequest(url, HttpMethod::Get, {}, job.stopToken());
     };
-    PatternMatcher matcher;
     job.progress("1688订单：查询页数");
     const Bytes first = request(1);
     if (job.stopRequested())
@@ -80,19 +89,17 @@ WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& htt
         const Bytes answer = request(page);
         if (job.stopRequested())
             return WholesaleFetchEnd::Stopped;
-        matcher.run(orderPattern(), answerText(answer));
-        for (int match = 1; match <= matcher.matchCount(); ++match) {
-            const std::string number = matcher.groupText(match, 2);
-            const std::string time = matcher.groupText(match, 1);
+        const std::vector<WholesaleOrder> orders = wholesaleOrdersOnPage(answerText(answer));
+        for (const WholesaleOrder& order : orders) {
             std::array<std::string_view, PurchaseColumn::Count> cells{};
-            cells[PurchaseColumn::OrderNumber] = number;
+            cells[PurchaseColumn::OrderNumber] = order.number;
             cells[PurchaseColumn::Source] = wholesale;
-            cells[PurchaseColumn::OrderTime] = time;
+            cells[PurchaseColumn::OrderTime] = order.time;
             cells[PurchaseColumn::AccountName] = accountName;
             if (!job.purchases().appendRow(cells, PurchaseColumn::No))
                 return WholesaleFetchEnd::Stopped;
         }
-        job.activity("1688订单第 " + std::to_string(page) + " 页：" + std::to_string(matcher.matchCount()) +
+        job.activity("1688订单第 " + std::to_string(page) + " 页：" + std::to_string(orders.size()) +
                      " 个订单");
         if (!job.wait(kPauseAfterPage))
             return WholesaleFetchEnd::Stopped;

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dropship {
 
@@ -20,6 +21,15 @@ std::string wholesaleListUrl(std::string_view wholesaleOrigin, int page, std::st
 // one. A larger count than an int can hold is cut to one below the largest int: the stop button
 // ends such a run, as it ends any other.
 int wholesalePageCount(std::string_view gbkPage);
+
+// One order of a list page: its order time as the page writes it and its 16-digit order number.
+struct WholesaleOrder {
+    std::string time;
+    std::string number;
+};
+
+// The orders of a list page, in the page's order.
+std::vector<WholesaleOrder> wholesaleOrdersOnPage(std::string_view gbkPage);
 
 enum class WholesaleFetchEnd {
     Finished,

@@ -319,10 +319,13 @@ DateTime currentDateTime() {
 }
 
 DateTime addCalendarMonths(const DateTime& t, int months) {
-    const int total = t.year * 12 + (t.month - 1) + months;
+    // Counted in months from year 0, rounded down, so that a total before year 0 still gives a
+    // month of 1..12.
+    const long long total = static_cast<long long>(t.year) * 12 + (t.month - 1) + months;
+    const long long year = total >= 0 ? total / 12 : -((-total + 11) / 12);
     DateTime moved = t;
-    moved.year = total / 12;
-    moved.month = total % 12 + 1;
+    moved.year = static_cast<int>(year);
+    moved.month = static_cast<int>(total - year * 12) + 1;
     moved.day = std::min(t.day, daysInMonth(moved.year, moved.month));
     return moved;
 }

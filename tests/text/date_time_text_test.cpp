@@ -195,7 +195,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddCalendarMonthsTest,
                                          MonthsCase{{2016, 12, 31, 0, 0, 0}, 2, {2017, 2, 28, 0, 0, 0}},
                                          MonthsCase{{2016, 5, 31, 0, 0, 0}, 1, {2016, 6, 30, 0, 0, 0}},
                                          MonthsCase{{2016, 5, 31, 0, 0, 0}, -25, {2014, 4, 30, 0, 0, 0}},
-                                         MonthsCase{{2016, 5, 31, 0, 0, 0}, 0, {2016, 5, 31, 0, 0, 0}}));
+                                         MonthsCase{{2016, 5, 31, 0, 0, 0}, 0, {2016, 5, 31, 0, 0, 0}},
+                                         // Before year 0 the month still counts 1..12 (found by fuzzing:
+                                         // a month of 0 or less read before the month table).
+                                         MonthsCase{{100, 1, 31, 0, 0, 0}, -1213, {-2, 12, 31, 0, 0, 0}},
+                                         MonthsCase{{100, 3, 31, 0, 0, 0}, -1213, {-1, 2, 28, 0, 0, 0}}));
 
 TEST(CurrentDateTime, IsLocalTime) {
     // In China the local "now" stamped from 1970-01-01 08:00:00 is the Unix time.

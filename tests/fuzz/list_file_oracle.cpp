@@ -1,0 +1,115 @@
+#include "list_file_oracle.h"
+
+#include "fuzz_support.h"
+#include "model/list_file.h"
+#include "model/order_list.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace dropship::fuzz {
+namespace {
+
+constexpr std::string_view kSeparator = "\xA1\xFB\xA1\xFA";
+
+bool isLeadByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x81 && byte <= 0xFE;
+}
+
+} // namespace
+
+Rows rowsOfListText(std::string_view text, std::size_t columns) {
+    text = text.substr(0, text.find('\0'));
+    Rows rows;
+    std::vector<std::string> cells;
+    std::size_t lineStart = 0;
+    std::size_t cellStart = 0;
+    const auto endCell = [&](std::size_t end) {
+        if (cells.size() < columns)
+            cells.emplace_back(text.substr(cellStart, end - cellStart));
+    };
+    const auto endLine = [&] {
+        cells.resize(columns);
+        rows.push_back(std::move(cells));
+        cells.clear();
+    };
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (text.substr(pos, 2) == "\r\n") {
+            if (cellStart < pos)
+                endCell(pos);
+            endLine();
+            pos += 2;
+            lineStart = cellStart = pos;
+        } else if (text.substr(pos, kSeparator.size()) == kSeparator) {
+            endCell(pos);
+            pos += kSeparator.size();
+            cellStart = pos;
+        } else {
+            pos += isLeadByte(text[pos]) && pos + 1 < text.size() ? 2 : 1;
+        }
+    }
+    if (lineStart < text.size()) {
+        if (cellStart < text.size())
+            endCell(text.size());
+        endLine();
+    }
+    return rows;
+}
+
+std::string cellAfterSave(std::string_view cell) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < cell.size()) {
+        const char c = cell[pos];
+        if (c == '\0') {
+            pos += 1;
+        } else if (c == '\r' || c == '\n') {
+            out += ' ';
+            pos += cell.substr(pos, 2) == "\r\n" ? 2 : 1;
+        } else if (cell.substr(pos, kSeparator.size()) == kSeparator) {
+            out += "<->";
+            pos += kSeparator.size();
+        } else if (isLeadByte(c)) {
+            if (pos + 1 < cell.size() && cell[pos + 1] != '\0') {
+                out += cell.substr(pos, 2);
+                pos += 2;
+            } else {
+                out += '?';
+                pos += 1;
+            }
+        } else {
+            out += c;
+            pos += 1;
+        }
+    }
+    return out;
+}
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string checkSaveThenLoad(const OrderList& list, const std::filesystem::path& file) {
+    const SaveResult saved = saveList(list, file);
+    check(saved.ok, "the save failed", saved.error);
+    OrderList loaded(list.columnCount());
+    const int lines = loadList(loaded, file);
+    const std::string bytes = readFile(file);
+    check(lines == list.rowCount() && loaded.rowCount() == list.rowCount(),
+          "the saved list came back with another row count", bytes);
+    for (int row = 0; row < list.rowCount(); ++row) {
+        for (int column = 0; column < list.columnCount(); ++column) {
+            const std::string before = list.cell(row, column);
+            const std::string expected = cellAfterSave(before);
+            check(loaded.cell(row, column) == expected, "a cell came back other than its save says",
+                  "row " + std::to_string(row) + " column " + std::to_string(column) + ": " + before +
+                      " -> " + loaded.cell(row, column));
+        }
+    }
+    return bytes;
+}
+
+} // namespace dropship::fuzz

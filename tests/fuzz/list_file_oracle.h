@@ -1,0 +1,33 @@
+#pragma once
+// What the list file's documented format says a load and a save give, written out plainly (a walk
+// over GBK characters from the start of the text) so that the targets can hold the real loader and
+// saver, which scan faster and differently, against it.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dropship {
+class OrderList;
+}
+
+namespace dropship::fuzz {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The rows a load of text gives into a list of that many columns.
+Rows rowsOfListText(std::string_view text, std::size_t columns);
+
+// The text a cell comes back with after a save and a load: a line break (CR, LF or CR LF) becomes
+// one blank, the separator "<->", a lead byte without its second byte "?", and NUL bytes go.
+std::string cellAfterSave(std::string_view cell);
+
+// Saves list to file, loads the file into a new list of the same columns, and checks that every row
+// came back with each cell as cellAfterSave says; returns the saved bytes.
+std::string checkSaveThenLoad(const OrderList& list, const std::filesystem::path& file);
+
+std::string readFile(const std::filesystem::path& file);
+
+} // namespace dropship::fuzz

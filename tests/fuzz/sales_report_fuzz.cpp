@@ -1,0 +1,84 @@
+// An order export of any bytes: one row per record, each cell the field the export's layout puts
+// there without its quotes (and, for the phone numbers, apostrophes), numbered in order; once the
+// job is stopped nothing more is appended.
+
+#include "fuzz_support.h"
+#include "jobs/job_gate.h"
+#include "jobs/job_list.h"
+#include "model/order_columns.h"
+#include "model/order_list.h"
+#include "sales/sales_report_parser.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace dropship;
+
+constexpr std::string_view kRecordSeparator{"\"\n=\"", 4};
+
+// The records of the report: the pieces after each separator, a last empty one left out.
+std::vector<std::string_view> recordsOf(std::string_view report) {
+    std::vector<std::string_view> records;
+    std::size_t separator = report.find(kRecordSeparator);
+    while (separator != std::string_view::npos) {
+        const std::size_t begin = separator + kRecordSeparator.size();
+        separator = report.find(kRecordSeparator, begin);
+        const std::size_t end = separator == std::string_view::npos ? report.size() : separator;
+        if (separator == std::string_view::npos && begin == report.size())
+            break;
+        records.push_back(report.substr(begin, end - begin));
+    }
+    return records;
+}
+
+std::string without(std::string_view field, std::string_view bytes) {
+    std::string out;
+    for (const char c : field)
+        if (bytes.find(c) == std::string_view::npos)
+            out += c;
+    return out;
+}
+
+std::vector<std::string> expectedRow(std::string_view record, int ordinal) {
+    std::vector<std::string_view> fields = fuzz::splitAt(record, ',');
+    fields.resize(20);
+    const auto plain = [](std::string_view field) { return without(field, std::string_view("\"\0", 2)); };
+    std::vector<std::string> row(SalesColumn::Count);
+    row[SalesColumn::No] = std::to_string(ordinal);
+    row[SalesColumn::OrderNumber] = plain(fields[0]);
+    row[SalesColumn::Message] = plain(fields[11]);
+    row[SalesColumn::Recipient] = plain(fields[12]);
+    row[SalesColumn::Address] = plain(fields[13]);
+    // The mobile number, or the phone number when the mobile field holds nothing but quotes and
+    // apostrophes.
+    const std::string_view phone = without(fields[16], "\"'").empty() ? fields[15] : fields[16];
+    row[SalesColumn::Mobile] = without(phone, std::string_view("\"'\0", 3));
+    row[SalesColumn::OrderTime] = plain(fields[17]);
+    row[SalesColumn::ItemTitle] = plain(fields[19]);
+    return row;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace dropship::fuzz;
+    const std::string_view report(reinterpret_cast<const char*>(data), size);
+    OrderList sales(SalesColumn::Count);
+    JobGate gate;
+    JobList list(sales, gate);
+    const int appended = appendSalesReportRows(report, list);
+
+    const std::vector<std::string_view> records = recordsOf(report);
+    check(appended == sales.rowCount(), "the parser reported another count than it appended");
+    check(appended == static_cast<int>(records.size()), "one row per record",
+          std::to_string(appended) + " rows for " + std::to_string(records.size()) + " records");
+    for (int row = 0; row < sales.rowCount(); ++row)
+        check(sales.rowCells(row) == expectedRow(records[static_cast<std::size_t>(row)], row + 1),
+              "a row differs from its record", records[static_cast<std::size_t>(row)]);
+
+    gate.requestStop();
+    check(appendSalesReportRows(report, list) == 0 && sales.rowCount() == appended,
+          "rows were appended after the stop");
+    return 0;
+}
