@@ -22,11 +22,13 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSessionManager>
 #include <QSettings>
 #include <QTabWidget>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <chrono>
 
@@ -77,6 +79,21 @@ void MainWindow::setJobRoutine(JobKind kind, JobRoutine routine) {
 void MainWindow::openOnLoginTab(const std::string& url) {
     m_ui.tabs->setCurrentIndex(0);
     m_ui.loginBrowser->setUrl(QUrl(fromGbk(url)));
+}
+
+void MainWindow::readLoginTabWhenLoaded(std::function<void(const std::string& gbkPage)> read) {
+    disconnect(m_loginTabRead);
+    m_loginTabRead = connect(
+        m_ui.loginBrowser, &QWebEngineView::loadFinished, this, [this, read = std::move(read)](bool ok) {
+            // An aborted or failed load is not the page asked for: wait on.
+            if (!ok)
+                return;
+            m_ui.loginBrowser->page()->toHtml([window = QPointer(this), read](const QString& html) {
+                if (window)
+                    read(toGbk(html));
+            });
+            disconnect(m_loginTabRead); // last: it ends this lambda's captures
+        });
 }
 
 void MainWindow::setManualShippingText(const std::string& gbkText) {

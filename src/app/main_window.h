@@ -78,6 +78,7 @@ class MainWindow : public QWidget, public CommandViews {
 
     // CommandViews
     void openOnLoginTab(const std::string& url) override;
+    void readLoginTabWhenLoaded(std::function<void(const std::string& gbkPage)> read) override;
     void setManualShippingText(const std::string& gbkText) override;
     void showManualShippingBox() override;
     std::optional<std::filesystem::path> chooseOrderFile(const std::filesystem::path& startFolder) override;
@@ -211,6 +212,7 @@ class MainWindow : public QWidget, public CommandViews {
     std::unique_ptr<JobMonitor> m_monitor; // reads m_jobs: goes before it
     Controls m_ui;
     FileChooser m_fileChooser;
+    QMetaObject::Connection m_loginTabRead; // the read of the login tab's next loaded page, if any
     std::array<std::string, 26> m_columnLetters;
     int m_findPosition = 0;
     bool m_listsSaved = false;

@@ -4,6 +4,7 @@
 // implements this. Every call is made on the window's thread. Texts are GBK.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,9 @@ class CommandViews {
 
     // Switches to the login tab and loads the address in its browser.
     virtual void openOnLoginTab(const std::string& url) = 0;
+    // Once the page opening in the login tab has loaded, hands its markup (GBK) to read, on the
+    // window's thread. A later call replaces a read not yet made; a load that fails is not read.
+    virtual void readLoginTabWhenLoaded(std::function<void(const std::string& gbkPage)> read) = 0;
     // The text box of the login tab that shows the manual-shipping information.
     virtual void setManualShippingText(const std::string& gbkText) = 0;
     virtual void showManualShippingBox() = 0;

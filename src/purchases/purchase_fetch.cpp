@@ -34,6 +34,10 @@ void fetchPurchaseOrders(const Endpoints& endpoints, HttpClient& http, const Coo
                                             : WholesaleFetchEnd::Finished;
     if (wholesale == WholesaleFetchEnd::Stopped)
         return;
+    if (wholesale == WholesaleFetchEnd::LoginAskedLater) {
+        endAtLoginPage(job);
+        return;
+    }
     static const std::string finished = utf8ToGbk("提取单号完毕！");
     static const std::string wholesaleLoginNeeded =
         utf8ToGbk("淘宝订单提取完毕，但1688要求重新登录，没有提取到阿里订单。请先在登录页登录，再提取订单。");

@@ -51,6 +51,10 @@ std::vector<WholesaleOrder> wholesaleOrdersOnPage(std::string_view gbkPage) {
     return orders;
 }
 
+bool isWholesaleLoginAnswer(std::string_view gbkPage) {
+    return wholesalePageCount(gbkPage) == 0 && mentionsLogin(gbkPage);
+}
+
 std::string wholesaleListUrl(std::string_view wholesaleOrigin, int page, std::string_view beginText,
                              std::string_view endText) {
     std::string url(wholesaleOrigin);
@@ -80,7 +84,7 @@ WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& htt
     if (job.stopRequested())
         return WholesaleFetchEnd::Stopped;
     const int pageCount = wholesalePageCount(answerText(first));
-    if (pageCount == 0 && mentionsLogin(answerText(first)))
+    if (isWholesaleLoginAnswer(answerText(first)))
         return WholesaleFetchEnd::LoginAsked;
     // Page 1 is asked for again: the count came from a request of its own.
     for (int page = 1; page <= pageCount; ++page) {
@@ -90,6 +94,8 @@ WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& htt
         if (job.stopRequested())
             return WholesaleFetchEnd::Stopped;
         const std::vector<WholesaleOrder> orders = wholesaleOrdersOnPage(answerText(answer));
+        if (orders.empty() && isWholesaleLoginAnswer(answerText(answer)))
+            return WholesaleFetchEnd::LoginAskedLater;
         for (const WholesaleOrder& order : orders) {
             std::array<std::string_view, PurchaseColumn::Count> cells{};
             cells[PurchaseColumn::OrderNumber] = order.number;

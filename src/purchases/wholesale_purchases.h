@@ -33,12 +33,17 @@ std::vector<WholesaleOrder> wholesaleOrdersOnPage(std::string_view gbkPage);
 
 enum class WholesaleFetchEnd {
     Finished,
-    LoginAsked, // page 1 was the site's log-in page: nothing was fetched
+    LoginAsked,      // page 1 was the site's log-in page: nothing was fetched
+    LoginAskedLater, // a later page was: the rows of the pages before it stay
     Stopped,
 };
 
+// Whether a list answer is the site's log-in page: no pager, and a mention of the log-in.
+bool isWholesaleLoginAnswer(std::string_view gbkPage);
+
 // Reads the page count from page 1 (0 when its pager is missing), then requests pages 1 to that
-// count, appending one row per order found and pausing 500 ms after every page.
+// count, appending one row per order found and pausing 500 ms after every page. A page that is the
+// log-in page ends the pages: the session has ended, and every further page would be the same.
 WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& http,
                                      const std::string& accountName, JobContext& job);
 

@@ -5,8 +5,15 @@
 #include "shipping/consign_shipping.h"
 #include "shipping/matching_scan.h"
 #include "text/gbk.h"
+#include "text/login_page.h"
 
 namespace dropship {
+
+const std::string& manualShippingLoginNotice() {
+    static const std::string text =
+        utf8ToGbk("登录已失效：发货页打开的是登录页。请先在本页重新登录，再选手动发货。");
+    return text;
+}
 
 void showManualShipping(CommandViews& views, const OrderList& sales, const OrderList& purchases,
                         RowId salesRow, const std::string& consignOrigin) {
@@ -17,6 +24,12 @@ void showManualShipping(CommandViews& views, const OrderList& sales, const Order
     views.setManualShippingText({});
     const std::string orderNumber = sales.cell(salesRow, SalesColumn::OrderNumber);
     views.openOnLoginTab(consignPageAddress(consignOrigin, orderNumber));
+    // With the session ended the marketplace shows its log-in page instead of the order: the
+    // user is told, rather than left to take it for a page that failed.
+    views.readLoginTabWhenLoaded([&views](const std::string& page) {
+        if (isLoginPage(page))
+            views.showInformation(manualShippingLoginNotice());
+    });
     // One read of the purchase row, so that the two cells shown belong together.
     const std::optional<int> hit = firstRecipientMatch(sales, purchases, salesRow);
     const std::vector<std::string> purchase = hit ? purchases.rowCells(*hit) : std::vector<std::string>();

@@ -2,6 +2,7 @@
 // Shared by the window tests: a window in a temporary folder, pacing scaled down, no web pages.
 
 #include "app/main_window.h"
+#include "browser/settings_store.h"
 #include "model/list_file.h"
 #include "text/gbk.h"
 
@@ -30,6 +31,23 @@ inline AppConfig windowConfig(const QTemporaryDir& folder, QStringList* saveFail
             *saveFailures << message;
     };
     return config;
+}
+
+// The browsers as the program has them: pages opened, settings in the folder.
+inline void useRealBrowsers(AppConfig& config, const QTemporaryDir& folder) {
+    config.openWebPages = true;
+    config.browserSettings = [&folder] {
+        return std::make_unique<SettingsStore>(folder.filePath(QStringLiteral("user.ini")),
+                                               folder.filePath(QStringLiteral("machine.ini")));
+    };
+}
+
+// Appends a row with the given cells, written in UTF-8.
+inline RowId addRow(OrderList& list, std::initializer_list<std::pair<int, const char*>> cells) {
+    const RowId row = list.appendRow().id;
+    for (const auto& [column, utf8] : cells)
+        list.setCell(row, column, utf8ToGbk(utf8));
+    return row;
 }
 
 // A window with an application of its own, assembled as the program does (the application first,

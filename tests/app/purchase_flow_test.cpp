@@ -5,7 +5,6 @@
 
 #include "app/window_notices.h"
 #include "app_test_support.h"
-#include "browser/settings_store.h"
 #include "model/order_columns.h"
 #include "sim/routes/purchase_routes.h"
 #include "sim/sim_server.h"
@@ -116,11 +115,7 @@ class PurchaseFlowTest : public QObject {
         QVERIFY(folder.isValid());
         AppConfig config = windowConfig(folder);
         config.endpoints = demo.endpoints();
-        config.openWebPages = true;
-        config.browserSettings = [&folder] {
-            return std::make_unique<SettingsStore>(folder.filePath(QStringLiteral("user.ini")),
-                                                   folder.filePath(QStringLiteral("machine.ini")));
-        };
+        useRealBrowsers(config, folder);
         Application app(std::move(config));
         app.registerMarketplaceJobs();
         MainWindow window(app);

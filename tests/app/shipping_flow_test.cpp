@@ -2,10 +2,9 @@
 // application's wiring, the consign page of the simulator over loopback, the shipments it recorded,
 // the cells of both lists and the notices; then 手动发货 from the sales list's menu.
 
-#include "../shipping/fake_consign_site.h"
 #include "app/window_notices.h"
 #include "app_test_support.h"
-#include "browser/settings_store.h"
+#include "fake_shipping_browser.h"
 #include "model/order_columns.h"
 #include "sim/routes/consign_routes.h"
 #include "sim/routes/purchase_routes.h"
@@ -33,12 +32,6 @@ class ShippingFlowTest : public QObject {
     QTemporaryDir m_folder;
     sim::ConsignSimState m_consign; // outlives the server, whose routes use it
     sim::SimServer m_server;
-
-    static void addRow(OrderList& list, std::initializer_list<std::pair<int, const char*>> cells) {
-        const RowId row = list.appendRow().id;
-        for (const auto& [column, utf8] : cells)
-            list.setCell(row, column, utf8ToGbk(utf8));
-    }
 
     static QString cell(OrderList& list, int row, int column) { return fromGbk(list.cell(row, column)); }
 
@@ -92,10 +85,7 @@ class ShippingFlowTest : public QObject {
         Application app(std::move(config));
         app.http()->httpRequest(m_server.origin("seller") + "/login", HttpMethod::Post,
                                 "user=seller&password=secret");
-        auto browser = std::make_shared<FakeBrowser>(
-            fakeConsignSite(m_consign, *app.http(), m_server.endpoints().consign));
-        app.setHiddenBrowserView(browser);
-        app.setPageDriver(std::make_shared<FakePageDriver>());
+        useFakeShippingBrowser(app, m_consign, m_server.endpoints().consign);
         app.registerMarketplaceJobs();
         MainWindow window(app);
         window.show();
@@ -174,14 +164,10 @@ class ShippingFlowTest : public QObject {
         QVERIFY(folder.isValid());
         AppConfig config = windowConfig(folder);
         config.endpoints = demo.endpoints();
-        config.openWebPages = true;
+        useRealBrowsers(config, folder);
         // Waits a fifth of the real ones: the consign page's submission has the time it needs to
         // arrive before the checks.
         config.pacingScale = 0.2;
-        config.browserSettings = [&folder] {
-            return std::make_unique<SettingsStore>(folder.filePath(QStringLiteral("user.ini")),
-                                                   folder.filePath(QStringLiteral("machine.ini")));
-        };
         Application app(std::move(config));
         app.registerMarketplaceJobs();
         MainWindow window(app);

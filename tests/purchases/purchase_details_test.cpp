@@ -249,6 +249,41 @@ INSTANTIATE_TEST_SUITE_P(FirstRowSource, PurchaseDetailsLoginPage, ::testing::Va
                              return std::string(info.param == std::string("淘宝") ? "Taobao" : "Wholesale");
                          });
 
+// The session ends after the first row's 1688 detail page: the next page, of either site, is the
+// log-in page, which ends the query with the first row filled and the second as it was.
+class PurchaseDetailsSessionEndsBetweenRows : public PurchaseDetailsQuery,
+                                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PurchaseDetailsSessionEndsBetweenRows, KeepsTheRowsAfterAndIsTold) {
+    const std::string secondSource = GetParam();
+    const std::string secondNumber = secondSource == "淘宝" ? "2" : "1688000000000002";
+    addRow({"阿里", "1688000000000001"});
+    addRow({secondSource, secondNumber, "李*", "139", "地址"});
+    addRow({"阿里", "1688000000000003"});
+    purchaseState.setWholesaleDetail("1688000000000001", wholesaleDetail("王*", "13600006666", ""));
+    purchaseState.setTracePage("2", shippedTrace("李*", "YT9"));
+    for (const char* number : {"1688000000000002", "1688000000000003"})
+        purchaseState.setWholesaleDetail(number, wholesaleDetail("赵*", "13700007777", ""));
+    pacer.beforeWait = [this](int number) {
+        if (number == 1) // the pause after the first row
+            logOut();
+    };
+    query();
+    EXPECT_EQ(server.requests().size(), 1u); // the second row's page; none for the third
+    EXPECT_EQ(details(0), (std::vector<std::string>{"王*", "13600006666", "江苏省 南京市 中山路2号",
+                                                    "3101234567890", "韵达快递", ""}));
+    EXPECT_EQ(details(1), (std::vector<std::string>{"李*", "139", "地址", "", "", ""}));
+    EXPECT_EQ(details(2), (std::vector<std::string>{"", "", "", "", "", ""}));
+    EXPECT_EQ(notices.informations(), std::vector<std::string>{gbkToUtf8(sessionEndedNotice())});
+    EXPECT_EQ(noticesBeforeStartEnabled, std::vector<std::size_t>{1});
+    EXPECT_EQ(outcome, JobOutcome::LoginExpired);
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondRowSource, PurchaseDetailsSessionEndsBetweenRows,
+                         ::testing::Values("淘宝", "阿里"), [](const auto& info) {
+                             return std::string(info.param == std::string("淘宝") ? "Taobao" : "Wholesale");
+                         });
+
 TEST_F(PurchaseDetailsQuery, APageLackingABlockWritesWhatItHasAndKeepsFilledCells) {
     addRow({"淘宝", "1", "张*", "138****1111", "浙江省 杭州市 文三路1号"}); // waybill not yet known
     addRow({"淘宝", "2"});                                                  // not collected yet

@@ -333,6 +333,48 @@ TEST_F(PurchaseFetch, AWholesaleLogInPageIsToldAfterTheTaobaoPurchases) {
     EXPECT_EQ(outcome, JobOutcome::LoginExpired);
 }
 
+// Mend: a log-in page on a later 1688 page had no orders and the pages went on, each the log-in
+// page, ending in "提取单号完毕！". The session now ends the pages there, told, with the rows before.
+TEST_F(PurchaseFetch, ASessionEndingBetweenWholesalePagesKeepsTheRowsBeforeAndIsTold) {
+    purchaseState.setBoughtPageAnswer(1, std::string());
+    purchaseState.setWholesaleOrders(wholesaleOrders(15), 5); // three pages
+    pacer.beforeWait = [this](int number) {
+        if (number == 2) // after wholesale page 1
+            logOut();
+    };
+    fetch(tabInputs("2016-01-28", "2016-01-28", true));
+    std::vector<std::string> targets;
+    for (const sim::Request& request : requestsTo(sim::kWholesaleListPath))
+        targets.push_back(request.target);
+    EXPECT_EQ(targets, std::vector<std::string>{listTarget(2, "2016-01-28", "2016-01-28")});
+    ASSERT_EQ(purchases.rowCount(), 5);
+    EXPECT_EQ(purchaseCell(4, PurchaseColumn::OrderNumber), "1688000000000005");
+    EXPECT_EQ(notices.informations(), std::vector<std::string>{gbkToUtf8(sessionEndedNotice())});
+    EXPECT_EQ(noticesBeforeStartEnabled, std::vector<std::size_t>{1});
+    EXPECT_EQ(outcome, JobOutcome::LoginExpired);
+}
+
+// A list page of the signed-in site may offer a log-in link of its own; with its pager it is a
+// list page. Without a pager, a mention of the log-in makes it the log-in page.
+struct LoginAnswerCase {
+    const char* pageUtf8;
+    bool loginPage;
+};
+
+class WholesaleLoginAnswer : public ::testing::TestWithParam<LoginAnswerCase> {};
+
+TEST_P(WholesaleLoginAnswer, NeedsNoPagerAndAMentionOfTheLogIn) {
+    EXPECT_EQ(isWholesaleLoginAnswer(utf8ToGbk(GetParam().pageUtf8)), GetParam().loginPage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WholesaleLoginAnswer,
+                         ::testing::Values(LoginAnswerCase{"<title>登录</title><input type=\"password\">",
+                                                           true},
+                                           LoginAnswerCase{"<a href=\"https://login.1688.com/\">x</a>", true},
+                                           LoginAnswerCase{"<a>登录</a>共<em \"value\">3</em>页", false},
+                                           LoginAnswerCase{"<html><body>系统繁忙</body></html>", false},
+                                           LoginAnswerCase{"", false}));
+
 struct ListCase {
     const char* name;
     const char* pageUtf8; // the answer to every list request

@@ -20,6 +20,7 @@ class RecordingViews : public CommandViews {
     std::vector<std::string> warnings;     // UTF-8
 
     void openOnLoginTab(const std::string&) override {}
+    void readLoginTabWhenLoaded(std::function<void(const std::string&)>) override {}
     void setManualShippingText(const std::string&) override {}
     void showManualShippingBox() override {}
     std::optional<std::filesystem::path> chooseOrderFile(const std::filesystem::path& startFolder) override {

@@ -12,6 +12,9 @@ namespace {
 class RecordingViews : public CommandViews {
   public:
     void openOnLoginTab(const std::string& url) override { calls.push_back("open " + gbkToUtf8(url)); }
+    void readLoginTabWhenLoaded(std::function<void(const std::string&)> read) override {
+        pageRead = std::move(read);
+    }
     void setManualShippingText(const std::string& gbkText) override {
         calls.push_back("text " + gbkToUtf8(gbkText));
     }
@@ -25,6 +28,7 @@ class RecordingViews : public CommandViews {
     void showWarning(const std::string& gbkText) override { calls.push_back("warn " + gbkToUtf8(gbkText)); }
 
     std::vector<std::string> calls;
+    std::function<void(const std::string& gbkPage)> pageRead; // the latest read asked for
 };
 
 RowId addRow(OrderList& list, std::initializer_list<std::pair<int, const char*>> cells) {
@@ -83,6 +87,39 @@ TEST(ManualShipping, OpensTheConsignPageAndShowsWhatToEnter) {
         EXPECT_EQ(views.calls, test.calls);
     }
     EXPECT_EQ(std::pair(sales.snapshot(), purchases.snapshot()), before); // nothing written
+}
+
+// The page the login tab then shows: the log-in page tells the user that the session has ended;
+// the consign page itself, even with a log-in link in its header, tells nothing.
+TEST(ManualShipping, TellsWhenTheOpenedPageIsTheLogInPage) {
+    OrderList sales(SalesColumn::Count);
+    OrderList purchases(PurchaseColumn::Count);
+    const RowId row = addRow(sales, {{SalesColumn::OrderNumber, "4001"}});
+    const struct {
+        const char* what;
+        const char* pageUtf8;
+        bool told;
+    } cases[] = {
+        {"the log-in page",
+         "<html><head><title>登录</title></head><body><input type=\"password\"></body></html>", true},
+        {"a log-in form without a title", "<form><input name=\"pw\" type=\"password\"></form>", true},
+        {"the consign page",
+         "<html><head><title>发货</title></head><body><a>登录</a>自己联系物流</body></html>", false},
+        {"an empty page", "", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        RecordingViews views;
+        showManualShipping(views, sales, purchases, row, "https://wuliu.taobao.com");
+        ASSERT_TRUE(views.pageRead);
+        const std::size_t before = views.calls.size();
+        views.pageRead(utf8ToGbk(test.pageUtf8));
+        const std::vector<std::string> after(views.calls.begin() + static_cast<long>(before),
+                                             views.calls.end());
+        EXPECT_EQ(after, test.told
+                             ? std::vector<std::string>{"info " + gbkToUtf8(manualShippingLoginNotice())}
+                             : std::vector<std::string>{});
+    }
 }
 
 } // namespace
