@@ -25,24 +25,57 @@ bool endsInsideCharacter(std::string_view cell) {
     return !cell.empty() && inGbkLeadRange(cell.back()) && onCharacterBoundary(cell, 0, cell.size() - 1);
 }
 
-// Writes a cell that holds a line break, a NUL byte or the separator (or, in this row, looked as if
-// it did), walking it character by character so that only real characters are replaced. A NUL is
-// left out: the loader reads a file only up to its first NUL, so one would lose every later row.
-void appendMended(AtomicFileWriter& out, std::string_view cell) {
+bool holds(std::string_view text, char byte) {
+    return !text.empty() && std::memchr(text.data(), byte, text.size()) != nullptr;
+}
+
+// The cell without its NUL bytes, a lead byte that stood before one written as "?". The loader
+// reads a file only up to its first NUL, so one would lose every later row; taking the NULs out
+// before the rest of the mending keeps the characters on either side of one from joining into a
+// separator or a line end that the mending would not see.
+std::string leaveOutNulBytes(std::string_view cell) {
+    std::string out;
+    out.reserve(cell.size());
     std::size_t pos = 0;
     while (pos < cell.size()) {
         const char byte = cell[pos];
         if (byte == '\0') {
             ++pos;
-        } else if (byte == '\r' || byte == '\n') {
+        } else if (inGbkLeadRange(byte)) {
+            if (pos + 1 < cell.size() && cell[pos + 1] != '\0') {
+                out.append(cell.substr(pos, 2));
+                pos += 2;
+            } else {
+                out += '?';
+                ++pos;
+            }
+        } else {
+            out += byte;
+            ++pos;
+        }
+    }
+    return out;
+}
+
+// Writes a cell that holds a line break, a NUL byte or the separator (or, in this row, looked as if
+// it did), walking it character by character so that only real characters are replaced.
+void appendMended(AtomicFileWriter& out, std::string_view cell) {
+    if (holds(cell, '\0')) {
+        appendMended(out, leaveOutNulBytes(cell));
+        return;
+    }
+    std::size_t pos = 0;
+    while (pos < cell.size()) {
+        const char byte = cell[pos];
+        if (byte == '\r' || byte == '\n') {
             out.append(' ');
             pos += (byte == '\r' && pos + 1 < cell.size() && cell[pos + 1] == '\n') ? 2 : 1;
         } else if (cell.substr(pos).starts_with(kSeparator)) {
             out.append(kSeparatorStandIn);
             pos += kSeparator.size();
         } else if (inGbkLeadRange(byte)) {
-            // A lead byte without its second byte (at the end, or before a NUL) becomes "?".
-            if (pos + 1 < cell.size() && cell[pos + 1] != '\0') {
+            // A lead byte without its second byte (at the end) becomes "?".
+            if (pos + 1 < cell.size()) {
                 out.append(cell.substr(pos, 2));
                 pos += 2;
             } else {
@@ -63,10 +96,6 @@ void appendCell(AtomicFileWriter& out, std::string_view cell) {
     } else {
         out.append(cell);
     }
-}
-
-bool holds(std::string_view text, char byte) {
-    return !text.empty() && std::memchr(text.data(), byte, text.size()) != nullptr;
 }
 
 // The list stays locked while its text goes out, so the file holds one consistent state of it;

@@ -22,11 +22,11 @@ struct SaveResult {
 };
 
 // Rewrites file with every row of list. The old file is replaced only once the new one is
-// complete on disk, so a failed save keeps it. A cell holding a line break (CR, LF or CR LF) is
-// written with one blank in its place and a cell holding the separator with "<->" in its place,
-// an incomplete double-byte character is written as "?", and a NUL byte is left out: otherwise
-// the row would come back shifted or split in two, or (a NUL) the load would end there. A new file gets mode
-// 0600, an existing one keeps its permissions.
+// complete on disk, so a failed save keeps it. A cell's NUL bytes are left out first (a lead byte
+// before one is written as "?"); then a line break (CR, LF or CR LF) is written as one blank, the
+// separator as "<->" and an incomplete double-byte character at the end as "?": otherwise the row
+// would come back shifted or split in two, or (a NUL) the load would end there. A new file gets
+// mode 0600, an existing one keeps its permissions.
 SaveResult saveList(const OrderList& list, const std::filesystem::path& file);
 
 // Appends one row per line of file (read up to its first NUL byte): the text before each

@@ -1,5 +1,6 @@
 #include "sheets/order_import.h"
 
+#include "jobs/job_list.h"
 #include "model/order_columns.h"
 #include "sheets/sheet_file.h"
 #include "text/gbk.h"
@@ -73,7 +74,9 @@ int importOrderSheet(const Sheet& sheet, OrderList& sales) {
         for (std::string& cell : cells)
             cell.clear();
         for (const ImportColumn& column : columns) {
-            std::string text = utf8ToGbk(sheet.text(row, column.sheetColumn));
+            // A NUL byte of the file would stay in the cell: an order number holding one cannot be
+            // asked for, and the saved list leaves it out.
+            std::string text = withoutNulBytes(utf8ToGbk(sheet.text(row, column.sheetColumn)));
             cells[static_cast<std::size_t>(column.salesColumn)] =
                 column.removeApostrophes ? withoutApostrophes(std::move(text)) : std::move(text);
         }

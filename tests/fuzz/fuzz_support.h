@@ -23,6 +23,10 @@ inline void check(bool holds, std::string_view what, std::string_view detail = {
 // The bytes as printable text: ASCII as it is, every other byte as \xHH.
 std::string escaped(std::string_view bytes);
 
+// The number of characters when text is valid UTF-8 (no overlong forms, no surrogates, at most
+// U+10FFFF), or -1.
+long utf8CharacterCount(std::string_view text);
+
 // One input read front to back. Pieces are cut at a delimiter byte; what the input lacks reads as
 // empty, so every input is usable.
 class FuzzInput {

@@ -13,47 +13,6 @@ namespace {
 using namespace dropship;
 using namespace dropship::fuzz;
 
-// The number of characters when text is valid UTF-8 (no overlong forms, no surrogates, at most
-// U+10FFFF), or -1.
-long utf8CharacterCount(std::string_view text) {
-    long count = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[pos]);
-        std::size_t length = 0;
-        std::uint32_t value = 0;
-        if (lead < 0x80) {
-            length = 1;
-            value = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            value = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            value = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            value = lead & 0x07;
-        } else {
-            return -1;
-        }
-        if (pos + length > text.size())
-            return -1;
-        for (std::size_t i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(text[pos + i]);
-            if ((next & 0xC0) != 0x80)
-                return -1;
-            value = (value << 6) | (next & 0x3F);
-        }
-        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (value < least[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return -1;
-        pos += length;
-        ++count;
-    }
-    return count;
-}
-
 // Whether a GBK character starts at each position, walking from the start.
 std::vector<bool> boundariesOf(std::string_view text) {
     std::vector<bool> starts(text.size(), false);

@@ -59,28 +59,36 @@ Rows rowsOfListText(std::string_view text, std::size_t columns) {
 }
 
 std::string cellAfterSave(std::string_view cell) {
+    // First the NUL bytes go, a lead byte before one becoming "?".
+    std::string clean;
+    for (std::size_t pos = 0; pos < cell.size(); ++pos) {
+        if (cell[pos] == '\0')
+            continue;
+        if (isLeadByte(cell[pos]) && (pos + 1 == cell.size() || cell[pos + 1] == '\0')) {
+            clean += '?';
+        } else if (isLeadByte(cell[pos])) {
+            clean += cell.substr(pos, 2);
+            ++pos;
+        } else {
+            clean += cell[pos];
+        }
+    }
+    // Then line breaks, separators and a cut character at the end, character by character.
     std::string out;
     std::size_t pos = 0;
-    while (pos < cell.size()) {
-        const char c = cell[pos];
-        if (c == '\0') {
-            pos += 1;
-        } else if (c == '\r' || c == '\n') {
+    while (pos < clean.size()) {
+        const char c = clean[pos];
+        if (c == '\r' || c == '\n') {
             out += ' ';
-            pos += cell.substr(pos, 2) == "\r\n" ? 2 : 1;
-        } else if (cell.substr(pos, kSeparator.size()) == kSeparator) {
+            pos += clean.substr(pos, 2) == "\r\n" ? 2 : 1;
+        } else if (clean.substr(pos, kSeparator.size()) == kSeparator) {
             out += "<->";
             pos += kSeparator.size();
-        } else if (isLeadByte(c)) {
-            if (pos + 1 < cell.size() && cell[pos + 1] != '\0') {
-                out += cell.substr(pos, 2);
-                pos += 2;
-            } else {
-                out += '?';
-                pos += 1;
-            }
+        } else if (isLeadByte(c) && pos + 1 < clean.size()) {
+            out += clean.substr(pos, 2);
+            pos += 2;
         } else {
-            out += c;
+            out += isLeadByte(c) ? '?' : c;
             pos += 1;
         }
     }

@@ -20,8 +20,9 @@ using Rows = std::vector<std::vector<std::string>>;
 // The rows a load of text gives into a list of that many columns.
 Rows rowsOfListText(std::string_view text, std::size_t columns);
 
-// The text a cell comes back with after a save and a load: a line break (CR, LF or CR LF) becomes
-// one blank, the separator "<->", a lead byte without its second byte "?", and NUL bytes go.
+// The text a cell comes back with after a save and a load: first its NUL bytes go (a lead byte
+// before one becoming "?"), then a line break (CR, LF or CR LF) becomes one blank, the separator
+// "<->" and a lead byte at the end "?".
 std::string cellAfterSave(std::string_view cell);
 
 // Saves list to file, loads the file into a new list of the same columns, and checks that every row

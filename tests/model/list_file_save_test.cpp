@@ -76,7 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"NulBytesAreLeftOut",
                  3,
                  {{std::string("a\0b", 3), std::string("\xB0\0c", 3), std::string("\0\0", 2)}},
-                 "ab" + S + "?c" + S + S + "\r\n"}),
+                 "ab" + S + "?c" + S + S + "\r\n"},
+        // Found by fuzzing: the separator's halves on either side of a NUL joined into a separator
+        // once the NUL was left out, and the row came back with a cell more.
+        SaveCase{"NulBetweenTheSeparatorsHalvesLeavesAStandIn",
+                 1,
+                 {{std::string("x\xA1\xFB\0\xA1\xFAy", 7)}},
+                 "x<->y" + S + "\r\n"},
+        SaveCase{"NulBetweenCrAndLfLeavesOneBlank", 1, {{std::string("a\r\0\nb", 5)}}, "a b" + S + "\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every mended row loads back as one row with as many cells as it had.

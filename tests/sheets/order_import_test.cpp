@@ -2,6 +2,7 @@
 #include "model/order_columns.h"
 #include "recording_views.h"
 #include "sheet_fixtures.h"
+#include "sheets/csv_reader.h"
 #include "sheets/order_import.h"
 #include "text/date_time_text.h"
 
@@ -160,6 +161,19 @@ TEST_P(OrderImportTest, ColumnsPastTheSeventyEighthAreSkipped) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, OrderImportTest, ::testing::ValuesIn(kFixtureFormats),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A NUL byte of a file's cell would stay in the list cell (found by fuzzing): an order number
+// holding one cannot be asked for, and the cell differs from the file once saved without it.
+TEST(OrderImportCells, NulBytesOfTheFileAreLeftOut) {
+    const std::string csv = utf8ToGbk("订单编号,收货人姓名,收货地址\r\n") + std::string("12\0"
+                                                                                        "34,\0,a\0b\0\r\n",
+                                                                                        14);
+    OrderList sales(SalesColumn::Count);
+    ASSERT_EQ(importOrderSheet(readCsv(csv), sales), 1);
+    EXPECT_EQ(sales.cell(0, SalesColumn::OrderNumber), "1234");
+    EXPECT_EQ(sales.cell(0, SalesColumn::Recipient), "");
+    EXPECT_EQ(sales.cell(0, SalesColumn::Address), "ab");
+}
 
 class OrderImportCommandTest : public ::testing::Test {
   protected:
