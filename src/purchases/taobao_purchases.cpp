@@ -60,11 +60,26 @@ std::string traceAddressFor(std::string_view operationAddress, std::string_view 
     return std::string(logisticsTraceOrigin) + path;
 }
 
+TaobaoPage readTaobaoPage(std::string_view answer, std::string_view logisticsTraceOrigin) {
+    TaobaoPage page;
+    JsonReader reader;
+    page.isJson = reader.load(answer);
+    const int orders = page.isJson ? reader.count("mainOrders") : 0;
+    page.orders.reserve(static_cast<std::size_t>(orders));
+    for (int j = 0; j < orders; ++j) {
+        const std::string order = "mainOrders" + at(j);
+        page.orders.push_back({reader.readText(order + ".id"),
+                               reader.readText(order + ".orderInfo.createTime"),
+                               reader.readText(order + ".subOrders[0].itemInfo.title"),
+                               traceAddressFor(logisticsOperation(reader, order), logisticsTraceOrigin)});
+    }
+    return page;
+}
+
 TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http,
                                     const std::string& accountName, JobContext& job) {
     static const std::string taobao = utf8ToGbk("淘宝");
     const std::string url = endpoints.buyerTrade + std::string(kBoughtPath);
-    JsonReader reader;
     for (int page = 1;; ++page) {
         job.progress("淘宝订单：第 " + std::to_string(page) + " 页");
         const Bytes bytes = http.httpRequest(
@@ -74,21 +89,16 @@ TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http
             return TaobaoFetchEnd::Stopped;
         const std::string_view answer = answerText(bytes);
         const bool mentionsId = answer.find("id") != std::string_view::npos;
-        const bool isJson = reader.load(answer);
-        const int orders = isJson ? reader.count("mainOrders") : 0;
-        for (int j = 0; j < orders; ++j) {
-            const std::string order = "mainOrders" + at(j);
-            const std::string number = reader.readText(order + ".id");
-            const std::string created = reader.readText(order + ".orderInfo.createTime");
-            const std::string title = reader.readText(order + ".subOrders[0].itemInfo.title");
-            const std::string trace =
-                traceAddressFor(logisticsOperation(reader, order), endpoints.logisticsTrace);
+        const TaobaoPage read = readTaobaoPage(answer, endpoints.logisticsTrace);
+        const bool isJson = read.isJson;
+        const int orders = static_cast<int>(read.orders.size());
+        for (const TaobaoOrder& order : read.orders) {
             std::array<std::string_view, PurchaseColumn::Count> cells{};
-            cells[PurchaseColumn::OrderNumber] = number;
-            cells[PurchaseColumn::ItemTitle] = title;
+            cells[PurchaseColumn::OrderNumber] = order.number;
+            cells[PurchaseColumn::ItemTitle] = order.title;
             cells[PurchaseColumn::Source] = taobao;
-            cells[PurchaseColumn::OrderTime] = created;
-            cells[PurchaseColumn::TraceAddress] = trace;
+            cells[PurchaseColumn::OrderTime] = order.created;
+            cells[PurchaseColumn::TraceAddress] = order.traceAddress;
             cells[PurchaseColumn::AccountName] = accountName;
             // The record and its number in one step: a stop never leaves half a row.
             if (!job.purchases().appendRow(cells, PurchaseColumn::No))

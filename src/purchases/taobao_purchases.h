@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dropship {
 
@@ -19,6 +20,22 @@ std::string boughtOrdersForm(std::string_view beginText, std::string_view endTex
 // (between the first "trade_id=" and the next "&") and the seller id (everything after the last
 // "seller_id=") put into the trace host's page address; empty parameters when they are missing.
 std::string traceAddressFor(std::string_view operationAddress, std::string_view logisticsTraceOrigin);
+
+// One order of a bought-orders page, as its row receives it.
+struct TaobaoOrder {
+    std::string number;
+    std::string created;
+    std::string title;        // of the first item
+    std::string traceAddress; // traceAddressFor the order's last "查看物流" operation
+};
+
+struct TaobaoPage {
+    bool isJson = false; // whether the answer was the orders JSON at all
+    std::vector<TaobaoOrder> orders;
+};
+
+// Reads one answer of the bought-orders request (GBK).
+TaobaoPage readTaobaoPage(std::string_view answer, std::string_view logisticsTraceOrigin);
 
 enum class TaobaoFetchEnd {
     Finished,        // the last page was read (also: a failed request ended the pages)
