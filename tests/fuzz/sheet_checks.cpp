@@ -70,11 +70,10 @@ void checkSheet(const SheetRead& read, const ReadLimits& limits, std::string_vie
     const Sheet& sheet = read.sheet;
     check(utf8CharacterCount(read.error) >= 0, what + ": an error text that is not UTF-8", read.error);
     check(rowsTrimmed(sheet), what + ": a row that does not end at its last text, or an empty last row");
-    for (const auto& row : sheet.rows) {
+    // Cell texts are not checked for UTF-8: a file that is not valid UTF-8 (XML, or text after a
+    // UTF-8 byte-order mark) hands its bytes on, and the import turns what is not UTF-8 into "?".
+    for (const auto& row : sheet.rows)
         check(static_cast<int>(row.size()) <= limits.maxColumns, what + ": a row beyond the column limit");
-        for (const SheetCell& cell : row)
-            check(utf8CharacterCount(cell.text) >= 0, what + ": a cell that is not UTF-8", cell.text);
-    }
 
     const bool addressable =
         sheet.rows.size() <= 65536 &&

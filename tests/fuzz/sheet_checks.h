@@ -1,7 +1,7 @@
 #pragma once
-// What every order-file reader's sheet must hold, whatever the file: the column limit kept, texts
-// in valid UTF-8, rows trimmed as documented, the sheet carried over the reader's pipe unchanged,
-// and its import into the sales list one row per data row with no NUL byte in any cell.
+// What every order-file reader's sheet must hold, whatever the file: the column limit kept, an
+// error text in UTF-8, rows trimmed as documented, the sheet carried over the reader's pipe
+// unchanged, and its import into the sales list one row per data row with no NUL byte in any cell.
 
 #include "sheets/sheet.h"
 

@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!std::isnan(textToNumber(text)), "a number read as NaN", text);
 
     const std::string account = accountNameFromCookies(text);
-    if (text.find("_nk_=") == std::string_view::npos)
+    // The marker is found in any case of its letters, as every marker of the cookie text is.
+    if (findText(text, "_nk_=", 1, true) == -1)
         check(account.empty(), "an account name without its cookie", account);
     mentionsLogin(text);
     isLoginPage(text);
