@@ -249,6 +249,11 @@ void SimServer::endSession(const Request& request) {
     m_impl->sessions.erase(request.cookie(kSessionCookie));
 }
 
+void SimServer::endAllSessions() {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->sessions.clear();
+}
+
 bool SimServer::loggedIn(const Request& request) const {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->sessions.contains(request.cookie(kSessionCookie));

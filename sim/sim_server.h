@@ -97,6 +97,9 @@ class SimServer {
     // Opens a session for the account (GBK) without the log-in form; the token goes into "cookie2".
     std::string createSession(std::string gbkAccount);
     void endSession(const Request&);
+    // Ends every session on the server's side only, as a site's own expiry does: the browser keeps
+    // its cookies, and only the answers tell that they no longer count.
+    void endAllSessions();
     // Whether the user/password pair may log in (see addAccount).
     bool acceptsLogin(std::string_view user, std::string_view password) const;
     // The account (GBK) of the session the request carries, empty when not logged in.

@@ -31,10 +31,10 @@ QString JobMonitor::jobName(JobKind kind) {
 }
 
 JobMonitor::JobMonitor(JobController& jobs, std::shared_ptr<CollectingActivity> activity,
-                       std::function<std::string()> readAccountName, std::filesystem::path logFolder,
+                       std::function<SessionCookies()> readSession, std::filesystem::path logFolder,
                        Views views, QObject* parent)
-    : QObject(parent), m_jobs(jobs), m_activity(std::move(activity)),
-      m_readAccountName(std::move(readAccountName)), m_logFolder(std::move(logFolder)), m_views(views) {
+    : QObject(parent), m_jobs(jobs), m_activity(std::move(activity)), m_readSession(std::move(readSession)),
+      m_logFolder(std::move(logFolder)), m_views(views) {
     connect(&jobs, &JobController::jobStarted, this, [this](JobKind kind) {
         m_ended[static_cast<int>(kind)].clear();
         refresh();
@@ -49,6 +49,10 @@ JobMonitor::JobMonitor(JobController& jobs, std::shared_ptr<CollectingActivity> 
         QString& ended = m_ended[static_cast<int>(kind)];
         if (ended.isEmpty() && !m_jobs.isRunning(kind))
             ended = endingText(outcome);
+        if (outcome == JobOutcome::LoginExpired && m_readSession)
+            m_cookiesOfEndedSession = m_readSession().cookies;
+        else if (outcome == JobOutcome::Done)
+            m_cookiesOfEndedSession.reset();
         m_ticks = 0; // a log-in may have changed: look at the session now
         refresh();
     });
@@ -92,12 +96,15 @@ void JobMonitor::refresh() {
 }
 
 void JobMonitor::showSession() {
-    if (!m_views.session || !m_readAccountName)
+    if (!m_views.session || !m_readSession)
         return;
-    const std::string account = m_readAccountName();
-    const QString text = account.empty()
-                             ? QStringLiteral("未登录")
-                             : QStringLiteral("已登录：") + QString::fromStdString(gbkToUtf8(account));
+    const SessionCookies session = m_readSession();
+    if (m_cookiesOfEndedSession && *m_cookiesOfEndedSession != session.cookies)
+        m_cookiesOfEndedSession.reset();
+    const QString account = QString::fromStdString(gbkToUtf8(session.account));
+    const QString text = session.account.empty()   ? QStringLiteral("未登录")
+                         : m_cookiesOfEndedSession ? QStringLiteral("登录已失效：") + account
+                                                   : QStringLiteral("已登录：") + account;
     if (m_views.session->text() != text)
         m_views.session->setText(text);
 }

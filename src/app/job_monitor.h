@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -33,9 +34,14 @@ class JobMonitor : public QObject {
         QLabel* session = nullptr;     // whether a session is present
         QPlainTextEdit* log = nullptr; // the activity panel
     };
-    // readAccountName gives the account of the session (GBK), empty when there is none.
+    // What the cookie store holds of the session: the account (GBK, empty when there is none) and
+    // the text of all the session's cookies, which a new log-in changes.
+    struct SessionCookies {
+        std::string account;
+        std::string cookies;
+    };
     JobMonitor(JobController& jobs, std::shared_ptr<CollectingActivity> activity,
-               std::function<std::string()> readAccountName, std::filesystem::path logFolder, Views views,
+               std::function<SessionCookies()> readSession, std::filesystem::path logFolder, Views views,
                QObject* parent = nullptr);
 
     // Reads what the jobs told since the last refresh and shows it (the timer calls it).
@@ -47,7 +53,10 @@ class JobMonitor : public QObject {
 
     JobController& m_jobs;
     std::shared_ptr<CollectingActivity> m_activity;
-    std::function<std::string()> m_readAccountName;
+    std::function<SessionCookies()> m_readSession;
+    // A site can end a session and leave its cookies: after a job met the log-in page, the session
+    // counts as ended until its cookies change (a new log-in) or a job gets through again.
+    std::optional<std::string> m_cookiesOfEndedSession;
     std::filesystem::path m_logFolder;
     Views m_views;
     QTimer m_timer;

@@ -9,6 +9,7 @@
 #include "listmodel/order_table_model.h"
 #include "model/order_columns.h"
 #include "purchases/account_name.h"
+#include "web/cookie_ops.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -126,7 +127,10 @@ void MainWindow::watchJobs() {
 
     m_monitor = std::make_unique<JobMonitor>(
         *m_jobs, m_app.activity(),
-        [this] { return readAccountName(m_app.cookies(), config().endpoints.cookieDomain); },
+        [this] {
+            const std::string cookies = readCookies(m_app.cookies(), config().endpoints.cookieDomain);
+            return JobMonitor::SessionCookies{accountNameFromCookies(cookies), cookies};
+        },
         config().workingFolder, JobMonitor::Views{m_ui.jobProgress, m_ui.session, m_ui.activityPanel});
 }
 

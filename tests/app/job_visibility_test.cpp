@@ -159,6 +159,32 @@ class JobVisibilityTest : public QObject {
         logIn(app, *m_serverHolder);
         QTRY_COMPARE_WITH_TIMEOUT(labelText(window, u"登录状态"), QStringLiteral("已登录：seller"), 5000);
     }
+
+    // A site that ends a session itself leaves the browser's cookies, the account cookie too: the
+    // status bar must not go on saying the session is there once a job has met the log-in page,
+    // and says so again after a new log-in.
+    void aSessionEndedByTheSiteIsNotShownAsPresent() {
+        m_state().setAddress(
+            "1002", sim::SimAddressAnswer{sim::SimAddress{"李四", "上海市1号", "200120", "13900002222", ""},
+                                          std::nullopt, false});
+        Application app(config(0.001));
+        app.registerMarketplaceJobs();
+        MainWindow window(app);
+        window.show();
+        const RowId row = window.sales().appendRow().id;
+        window.sales().setCell(row, SalesColumn::OrderNumber, "1002");
+        logIn(app, *m_serverHolder);
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(window, u"登录状态"), QStringLiteral("已登录：seller"), 5000);
+
+        m_serverHolder->endAllSessions();
+        child<QPushButton>(window, QStringLiteral("按钮_查询详情1"))->click();
+        answerBox(WindowNotices::informationBoxName(), gbkToUtf8(sessionEndedNotice()).c_str());
+        QTRY_VERIFY(!window.jobs().anyRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(window, u"登录状态"), QStringLiteral("登录已失效：seller"), 5000);
+
+        logIn(app, *m_serverHolder); // a new session cookie
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(window, u"登录状态"), QStringLiteral("已登录：seller"), 5000);
+    }
 };
 
 } // namespace dropship::test
