@@ -54,7 +54,8 @@ class GuiCallTest : public QObject {
     void resultIsCarriedBack() {
         QObject context;
         GuiPoster poster(&context);
-        std::optional<int> result;
+        std::optional<int> result; // the job's until done, then this thread's
+        std::atomic<bool> done{false};
         std::atomic<bool> ranOnGuiThread{false};
         std::jthread job([&] {
             result = callOnGuiThread(
@@ -64,10 +65,11 @@ class GuiCallTest : public QObject {
                     return 42;
                 },
                 std::stop_token{}, 10s);
+            done = true;
         });
-        QTRY_VERIFY(result.has_value());
+        QTRY_VERIFY(done);
         job.join();
-        QCOMPARE(*result, 42);
+        QCOMPARE(result, std::optional<int>(42));
         QVERIFY(ranOnGuiThread);
     }
 
@@ -90,7 +92,8 @@ class GuiCallTest : public QObject {
     void laterAnswerIsCarriedBack() {
         QObject context;
         GuiPoster poster(&context);
-        std::optional<QString> result;
+        std::optional<QString> result; // the job's until done, then this thread's
+        std::atomic<bool> done{false};
         std::jthread job([&] {
             result = callOnGuiThreadAsync<QString>(
                 poster,
@@ -98,9 +101,11 @@ class GuiCallTest : public QObject {
                     QTimer::singleShot(20, &context, [reply] { reply(QStringLiteral("late")); });
                 },
                 std::stop_token{}, 10s);
+            done = true;
         });
-        QTRY_VERIFY(result.has_value());
-        QCOMPARE(*result, QStringLiteral("late"));
+        QTRY_VERIFY(done);
+        job.join();
+        QCOMPARE(result, std::optional<QString>(QStringLiteral("late")));
     }
 
     void replyDroppedWithoutAnswerEndsTheWait() {
