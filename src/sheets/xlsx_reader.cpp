@@ -2,6 +2,7 @@
 
 #include "sheets/cell_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -132,14 +133,18 @@ std::string stringItemText(const pugi::xml_node& item) {
     return text;
 }
 
-// Column and row (0-based) of a reference such as "AB12"; -1 for a part that is missing.
+// Column and row (0-based) of a reference such as "AB12"; -1 for a part that is missing or that
+// no sheet can hold.
 std::pair<int, int> parseReference(std::string_view reference) {
+    constexpr int kLastColumn = 16384;
     int column = 0;
     std::size_t i = 0;
     for (; i < reference.size() && reference[i] >= 'A' && reference[i] <= 'Z'; ++i)
-        column = column * 26 + (reference[i] - 'A' + 1);
+        // Letters past the last column are read but not counted: the count would overflow.
+        if (column <= kLastColumn)
+            column = column * 26 + (reference[i] - 'A' + 1);
     const int row = toInt(reference.substr(i), 0);
-    return {i == 0 || column > 16384 ? -1 : column - 1, row - 1};
+    return {i == 0 || column > kLastColumn ? -1 : column - 1, row >= 1 ? row - 1 : -1};
 }
 
 class XlsxReader {
@@ -281,7 +286,9 @@ class XlsxReader {
         for (pugi::xml_node rowNode = sheetData.first_child(); rowNode; rowNode = rowNode.next_sibling()) {
             if (localName(rowNode) != "row")
                 continue;
-            row = toInt(attribute(rowNode, "r"), row + 2) - 1;
+            // Kept within -1..kMaxRows, so that neither this nor the next row's count overflows.
+            row = static_cast<int>(std::clamp(toInt(attribute(rowNode, "r"), row + 2) - 1LL, -1LL,
+                                              static_cast<long long>(kMaxRows)));
             if (row < 0 || row >= kMaxRows)
                 continue;
             int column = -1;

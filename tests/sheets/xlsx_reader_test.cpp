@@ -124,5 +124,30 @@ TEST_F(XlsxReaderTest, ColumnsPastTheLimitAreDropped) {
     EXPECT_EQ(read.sheet.rows[0].size(), 78u);
 }
 
+// Found by fuzzing: the column of a long reference was counted past the int's range. MWLQKXA is
+// 2^32 + 5: counted with a wrap it read as column E; it names no column of a sheet and is dropped.
+TEST_F(XlsxReaderTest, ReferencesBeyondTheLastColumnAreDropped) {
+    writeRawXlsx(m_file, "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"MWLQKXA1\"><v>2</v></c>"
+                         "<c r=\"PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPXFD1\"><v>3</v></c></row>");
+    const SheetRead read = readXlsx(m_file);
+    ASSERT_TRUE(read.ok());
+    ASSERT_EQ(read.sheet.rowCount(), 1);
+    EXPECT_EQ(read.sheet.rows[0].size(), 1u);
+    EXPECT_EQ(read.sheet.text(0, 0), "1");
+}
+
+// Row numbers beyond what a sheet holds, and the rows without a number after them, are left out
+// without counting past the int's range.
+TEST_F(XlsxReaderTest, RowNumbersBeyondTheLastRowAreDropped) {
+    writeRawXlsx(m_file, "<row r=\"1\"><c><v>1</v></c></row><row r=\"2147483647\"><c><v>2</v></c></row>"
+                         "<row><c><v>3</v></c></row><row r=\"-2147483648\"><c><v>4</v></c></row>"
+                         "<row r=\"2\"><c><v>5</v></c></row>");
+    const SheetRead read = readXlsx(m_file);
+    ASSERT_TRUE(read.ok());
+    ASSERT_EQ(read.sheet.rowCount(), 2);
+    EXPECT_EQ(read.sheet.text(0, 0), "1");
+    EXPECT_EQ(read.sheet.text(1, 0), "5");
+}
+
 } // namespace
 } // namespace dropship
