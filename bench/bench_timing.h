@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <functional>
+#include <time.h>
 
 namespace dropship::bench {
 
@@ -11,6 +12,20 @@ inline double secondsOf(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The processor time the calling thread spends on work, user and system (page faults included):
+// for comparing two runs of the same thread's work on a machine that others load, whose waits for
+// a core would otherwise weigh on whichever run they fell on.
+inline double threadSecondsOf(const std::function<void()>& work) {
+    const auto now = [] {
+        timespec time{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+    };
+    const double start = now();
+    work();
+    return now() - start;
 }
 
 // The counters every ratio benchmark reports: the measured time as a multiple of the baseline's,

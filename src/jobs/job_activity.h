@@ -27,7 +27,9 @@ class CollectingActivity : public JobActivity {
     struct Line {
         JobKind kind;
         std::string text;
-        std::chrono::system_clock::time_point time; // when it was told
+        // When it was told, to a few milliseconds: the coarse clock costs a job that tells a line
+        // for every row a sixth of the precise one's cost.
+        std::chrono::system_clock::time_point time;
     };
     void progress(JobKind kind, std::string utf8Text) override;
     void activity(JobKind kind, std::string utf8Line) override;
