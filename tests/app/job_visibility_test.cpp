@@ -12,6 +12,7 @@
 #include "model/order_columns.h"
 #include "sim/routes/sales_routes.h"
 #include "sim/sim_server.h"
+#include "sim_log_in.h"
 #include "web/cookie_store.h"
 #include "web/http_client.h"
 
@@ -33,10 +34,6 @@ class JobVisibilityTest : public QObject {
     std::unique_ptr<sim::SimServer> m_serverHolder;
     sim::SalesSimState& m_state() { return *m_stateHolder; }
 
-    static void logIn(Application& app, const sim::SimServer& server) {
-        app.http()->httpRequest(server.origin("seller") + "/login", HttpMethod::Post,
-                                "user=seller&password=secret");
-    }
     AppConfig config(double pacingScale) {
         AppConfig config = windowConfig(*m_folder);
         config.endpoints = m_serverHolder->endpoints();
@@ -50,6 +47,16 @@ class JobVisibilityTest : public QObject {
     static QString panelText(MainWindow& window) {
         auto* panel = child<QPlainTextEdit>(window, QStringLiteral("活动记录"));
         return panel ? panel->toPlainText() : QString();
+    }
+
+    // A sales row whose order the simulator has an address for, so only the session decides
+    // what the address query meets.
+    void addOrderWithAnAddress(MainWindow& window) {
+        m_state().setAddress(
+            "1002", sim::SimAddressAnswer{sim::SimAddress{"李四", "上海市1号", "200120", "13900002222", ""},
+                                          std::nullopt, false});
+        const RowId row = window.sales().appendRow().id;
+        window.sales().setCell(row, SalesColumn::OrderNumber, "1002");
     }
 
   private slots:
@@ -73,7 +80,7 @@ class JobVisibilityTest : public QObject {
               "商品一"},
              {"1002", "", "李四", "上海市浦东新区1号", "", "13900002222", "2026-12-02 11:00:00", "商品二"}});
         Application app(config(0.2)); // polls of 400 ms
-        logIn(app, *m_serverHolder);
+        logInOverHttp(app, *m_serverHolder);
         app.registerMarketplaceJobs();
         MainWindow window(app);
         window.show();
@@ -118,7 +125,7 @@ class JobVisibilityTest : public QObject {
         m_state().setPollsBeforeReady(10);
         m_state().setReportRows({{"1001", "", "张三", "地址", "", "138", "2026-12-01 10:00:00", "商品一"}});
         Application app(config(0.2));
-        logIn(app, *m_serverHolder);
+        logInOverHttp(app, *m_serverHolder);
         app.registerMarketplaceJobs();
         MainWindow window(app);
         window.show();
@@ -138,15 +145,11 @@ class JobVisibilityTest : public QObject {
 
     // Without a session the address query gets the log-in page: the user is told, the row stays.
     void anExpiredSessionIsToldAndLeavesTheRows() {
-        m_state().setAddress(
-            "1002", sim::SimAddressAnswer{sim::SimAddress{"李四", "上海市1号", "200120", "13900002222", ""},
-                                          std::nullopt, false});
         Application app(config(0.001));
         app.registerMarketplaceJobs();
         MainWindow window(app);
         window.show();
-        const RowId row = window.sales().appendRow().id;
-        window.sales().setCell(row, SalesColumn::OrderNumber, "1002");
+        addOrderWithAnAddress(window);
         const std::vector<std::string> before = window.sales().rowCells(0);
         QTRY_COMPARE(labelText(window, u"登录状态"), QStringLiteral("未登录"));
 
@@ -156,7 +159,7 @@ class JobVisibilityTest : public QObject {
         QCOMPARE(window.sales().rowCells(0), before);
         QVERIFY(!openBox(WindowNotices::informationBoxName()));
 
-        logIn(app, *m_serverHolder);
+        logInOverHttp(app, *m_serverHolder);
         QTRY_COMPARE_WITH_TIMEOUT(labelText(window, u"登录状态"), QStringLiteral("已登录：seller"), 5000);
     }
 
@@ -164,16 +167,12 @@ class JobVisibilityTest : public QObject {
     // status bar must not go on saying the session is there once a job has met the log-in page,
     // and says so again after a new log-in.
     void aSessionEndedByTheSiteIsNotShownAsPresent() {
-        m_state().setAddress(
-            "1002", sim::SimAddressAnswer{sim::SimAddress{"李四", "上海市1号", "200120", "13900002222", ""},
-                                          std::nullopt, false});
         Application app(config(0.001));
         app.registerMarketplaceJobs();
         MainWindow window(app);
         window.show();
-        const RowId row = window.sales().appendRow().id;
-        window.sales().setCell(row, SalesColumn::OrderNumber, "1002");
-        logIn(app, *m_serverHolder);
+        addOrderWithAnAddress(window);
+        logInOverHttp(app, *m_serverHolder);
         QTRY_COMPARE_WITH_TIMEOUT(labelText(window, u"登录状态"), QStringLiteral("已登录：seller"), 5000);
 
         m_serverHolder->endAllSessions();
@@ -182,7 +181,7 @@ class JobVisibilityTest : public QObject {
         QTRY_VERIFY(!window.jobs().anyRunning());
         QTRY_COMPARE_WITH_TIMEOUT(labelText(window, u"登录状态"), QStringLiteral("登录已失效：seller"), 5000);
 
-        logIn(app, *m_serverHolder); // a new session cookie
+        logInOverHttp(app, *m_serverHolder); // a new session cookie
         QTRY_COMPARE_WITH_TIMEOUT(labelText(window, u"登录状态"), QStringLiteral("已登录：seller"), 5000);
     }
 };

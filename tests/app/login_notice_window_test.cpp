@@ -17,6 +17,7 @@
 #include "sim/routes/purchase_routes.h"
 #include "sim/routes/sales_routes.h"
 #include "sim/sim_server.h"
+#include "sim_log_in.h"
 #include "web/cookie_store.h"
 #include "web/http_client.h"
 
@@ -119,8 +120,7 @@ class LoginNoticeWindowTest : public QObject {
         AppConfig config = windowConfig(folder);
         config.endpoints = m_server.endpoints();
         Application app(std::move(config));
-        app.http()->httpRequest(m_server.origin("seller") + "/login", HttpMethod::Post,
-                                "user=seller&password=secret");
+        logInOverHttp(app, m_server);
         useFakeShippingBrowser(app, m_consignState, m_server.endpoints().consign);
         app.registerMarketplaceJobs();
         MainWindow window(app);

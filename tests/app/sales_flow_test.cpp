@@ -7,6 +7,7 @@
 #include "model/order_columns.h"
 #include "sim/routes/sales_routes.h"
 #include "sim/sim_server.h"
+#include "sim_log_in.h"
 #include "web/cookie_store.h"
 #include "web/http_client.h"
 
@@ -30,16 +31,6 @@ class SalesFlowTest : public QObject {
         QVERIFY(m_server.start());
     }
 
-    // The program as main() assembles it, logged in to the simulator through its own client.
-    static void logIn(Application& app, const sim::SimServer& server) {
-        app.http()->httpRequest(server.origin("seller") + "/login", HttpMethod::Post,
-                                "user=seller&password=secret");
-        bool loggedIn = false;
-        for (const Cookie& cookie : app.cookies().all())
-            loggedIn = loggedIn || cookie.name == "cookie2";
-        QVERIFY2(loggedIn, "the simulator's log-in gave no session cookie");
-    }
-
     void fetchThenCompleteRecipients() {
         m_state.setPollsBeforeReady(2);
         sim::SalesReportRow complete{
@@ -54,7 +45,7 @@ class SalesFlowTest : public QObject {
         AppConfig config = windowConfig(m_folder);
         config.endpoints = m_server.endpoints();
         Application app(std::move(config));
-        logIn(app, m_server);
+        logInOverHttp(app, m_server);
         app.registerMarketplaceJobs();
         MainWindow window(app);
         window.show();

@@ -10,6 +10,7 @@
 #include "sim/routes/purchase_routes.h"
 #include "sim/routes/sales_routes.h"
 #include "sim/sim_server.h"
+#include "sim_log_in.h"
 #include "web/cookie_store.h"
 #include "web/http_client.h"
 
@@ -83,8 +84,7 @@ class ShippingFlowTest : public QObject {
         AppConfig config = windowConfig(m_folder);
         config.endpoints = m_server.endpoints();
         Application app(std::move(config));
-        app.http()->httpRequest(m_server.origin("seller") + "/login", HttpMethod::Post,
-                                "user=seller&password=secret");
+        logInOverHttp(app, m_server);
         useFakeShippingBrowser(app, m_consign, m_server.endpoints().consign);
         app.registerMarketplaceJobs();
         MainWindow window(app);
