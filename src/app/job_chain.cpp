@@ -37,6 +37,8 @@ QString chainOutcomeText(JobOutcome outcome, JobKind step) {
     switch (outcome) {
     case JobOutcome::Done:
         return QStringLiteral("自动运行完成");
+    case JobOutcome::DoneWithFailures:
+        return QStringLiteral("自动运行完成，但有失败（%1）").arg(where);
     case JobOutcome::Stopped:
         return QStringLiteral("自动运行已停止（%1）").arg(where);
     case JobOutcome::LoginExpired:
@@ -79,6 +81,7 @@ bool JobChain::start(std::vector<JobKind> steps) {
         return false;
     m_steps = std::move(steps);
     m_next = 0;
+    m_stepWithFailures.reset();
     startNext();
     return true;
 }
@@ -102,7 +105,12 @@ void JobChain::onJobEnded(JobKind kind, JobOutcome outcome) {
         return; // a job the user started by hand, or an older thread of this one
     if (m_saveLists)
         m_saveLists();
-    if (outcome != JobOutcome::Done || m_next == m_steps.size()) {
+    // A step that did part of its work leaves the rest to the next steps; the chain then ends
+    // telling the first step that had failures.
+    if (outcome == JobOutcome::DoneWithFailures && !m_stepWithFailures)
+        m_stepWithFailures = kind;
+    const bool goesOn = outcome == JobOutcome::Done || outcome == JobOutcome::DoneWithFailures;
+    if (!goesOn || m_next == m_steps.size()) {
         finish(outcome, kind);
         return;
     }
@@ -111,6 +119,11 @@ void JobChain::onJobEnded(JobKind kind, JobOutcome outcome) {
 
 void JobChain::finish(JobOutcome outcome, JobKind step) {
     m_current.reset();
+    if (outcome == JobOutcome::Done && m_stepWithFailures) {
+        outcome = JobOutcome::DoneWithFailures;
+        step = *m_stepWithFailures;
+    }
+    m_stepWithFailures.reset();
     emit finished(outcome, step);
 }
 

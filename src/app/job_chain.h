@@ -2,8 +2,9 @@
 // Runs jobs one after another, in the order a shop owner works: fetch sales orders, query their
 // recipients, fetch purchases, query their details, ship. Each step is the job its button starts,
 // with its pacing and stop, started unattended: its closing notice goes to the activity log
-// instead of waiting for the user. The lists are saved after each step. A step that ends other
-// than at its end (stop, log-in page, captcha, error) ends the chain with that outcome.
+// instead of waiting for the user. The lists are saved after each step. A step that ended with
+// some failures lets the chain go on, which then ends as done with failures; a step that ends
+// other than at its end (stop, log-in page, captcha, error) ends the chain with that outcome.
 
 #include "app/job_controller.h"
 #include "jobs/job_outcome.h"
@@ -56,6 +57,7 @@ class JobChain : public QObject {
     std::vector<JobKind> m_steps;
     std::size_t m_next = 0;
     std::optional<JobKind> m_current;
+    std::optional<JobKind> m_stepWithFailures; // the first step of this chain that ended with failures
 };
 
 } // namespace dropship

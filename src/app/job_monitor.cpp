@@ -16,8 +16,8 @@ constexpr int kTicksPerSessionCheck = 8; // the cookie store is read every two s
 
 // In the order of JobOutcome.
 QString endingText(JobOutcome outcome) {
-    static const char16_t* const kTexts[] = {u"已完成", u"已停止", u"登录已失效，请重新登录", u"出现验证码",
-                                             u"出错"};
+    static const char16_t* const kTexts[] = {u"已完成",     u"已停止", u"登录已失效，请重新登录",
+                                             u"出现验证码", u"出错",   u"已完成，有失败"};
     return QString::fromUtf16(kTexts[static_cast<int>(outcome)]);
 }
 
@@ -51,7 +51,7 @@ JobMonitor::JobMonitor(JobController& jobs, std::shared_ptr<CollectingActivity> 
             ended = endingText(outcome);
         if (outcome == JobOutcome::LoginExpired && m_readSession)
             m_cookiesOfEndedSession = m_readSession().cookies;
-        else if (outcome == JobOutcome::Done)
+        else if (outcome == JobOutcome::Done || outcome == JobOutcome::DoneWithFailures)
             m_cookiesOfEndedSession.reset();
         m_ticks = 0; // a log-in may have changed: look at the session now
         refresh();

@@ -14,6 +14,8 @@ RunExitCode exitCodeFor(JobOutcome outcome) {
         return RunExitCode::LoginExpired;
     case JobOutcome::Captcha:
         return RunExitCode::Captcha;
+    case JobOutcome::DoneWithFailures:
+        return RunExitCode::DoneWithFailures;
     case JobOutcome::Failed:
         break;
     }

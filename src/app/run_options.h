@@ -19,6 +19,9 @@ enum class RunExitCode : int {
     Captcha = 5,
     Stopped = 6,
     Failed = 7,
+    FolderInUse = 8,      // another program has the working folder
+    DoneWithFailures = 9, // every step ran, but some of what they tried failed
+    SaveFailed = 10,      // a list could not be saved; the files on disk are the old ones
 };
 RunExitCode exitCodeFor(JobOutcome outcome);
 

@@ -27,7 +27,9 @@ void JobContext::reminder(const std::string& gbkText) {
 JobOutcome JobContext::outcome() const {
     if (m_outcome != JobOutcome::Done)
         return m_outcome;
-    return m_gate.stopRequested() ? JobOutcome::Stopped : JobOutcome::Done;
+    if (m_gate.stopRequested())
+        return JobOutcome::Stopped;
+    return m_failures > 0 ? JobOutcome::DoneWithFailures : JobOutcome::Done;
 }
 
 void JobContext::setClipboardText(const std::string& gbkText) {
@@ -63,7 +65,8 @@ void JobContext::failure(std::string utf8Line) {
 }
 
 std::string JobContext::summary(JobOutcome outcome) const {
-    static constexpr const char* kEndings[] = {"完成", "已停止", "登录已失效", "出现验证码", "出错"};
+    static constexpr const char* kEndings[] = {"完成",       "已停止", "登录已失效",
+                                               "出现验证码", "出错",   "完成，有失败"};
     const auto count = [](int n) { return std::to_string(n); };
     return std::string("结束（") + kEndings[static_cast<int>(outcome)] + "）：新增 " +
            count(m_purchases.appendedRows() + m_sales.appendedRows()) + " 行，填写 " +

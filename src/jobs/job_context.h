@@ -75,8 +75,9 @@ class JobContext {
     // The run's summary line: how it ended and what it did to both lists.
     std::string summary(JobOutcome outcome) const;
 
-    // How the run ended, when not simply at its end: a log-in page, a captcha. Call before
-    // stopSelf() where both apply. A run that was stopped from outside ends as Stopped.
+    // How the run ended, when not simply at its end: a log-in page, a captcha, a failure of the
+    // whole run. Call before stopSelf() where both apply. A run that was stopped from outside ends
+    // as Stopped; one that counted failures and set nothing else ends as DoneWithFailures.
     void setOutcome(JobOutcome outcome) { m_outcome = outcome; }
     JobOutcome outcome() const;
 

@@ -3,6 +3,7 @@
 #include "jobs/job_context.h"
 #include "jobs/login_check.h"
 #include "model/order_columns.h"
+#include "purchases/taobao_purchases.h"
 #include "sales/answer_text.h"
 #include "text/gbk.h"
 #include "text/login_page.h"
@@ -135,6 +136,12 @@ void queryPurchaseDetails(const Endpoints& endpoints, HttpClient& http, JobConte
         job.progress("查询详情：第 " + std::to_string(index + 1) + " 行（共 " +
                      std::to_string(purchases.rowCount()) + " 行）");
         PurchaseDetails details;
+        if (source == taobao && !traceAddressNamesATrade(purchases.cell(row, PurchaseColumn::TraceAddress))) {
+            // The bought-orders page showed no "查看物流": the supplier has not shipped yet, and
+            // there is no page to ask. The row waits for the next run; nothing failed.
+            job.activity("订单 " + number + "：还没有物流链接，等待卖家发货");
+            continue;
+        }
         if (source == taobao) {
             if (++traceRequestCount == kTracesPerLongPause) {
                 if (!job.wait(kPauseBeforeEveryFiftiethTrace))

@@ -60,6 +60,15 @@ std::string traceAddressFor(std::string_view operationAddress, std::string_view 
     return std::string(logisticsTraceOrigin) + path;
 }
 
+bool traceAddressNamesATrade(std::string_view traceAddress) {
+    constexpr std::string_view key = "?tId=";
+    const std::size_t at = traceAddress.find(key);
+    if (at == std::string_view::npos)
+        return !traceAddress.empty(); // an address of some other shape is asked for as it is
+    const std::size_t value = at + key.size();
+    return value < traceAddress.size() && traceAddress[value] != '&';
+}
+
 TaobaoPage readTaobaoPage(std::string_view answer, std::string_view logisticsTraceOrigin) {
     TaobaoPage page;
     JsonReader reader;

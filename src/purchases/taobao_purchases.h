@@ -20,6 +20,9 @@ std::string boughtOrdersForm(std::string_view beginText, std::string_view endTex
 // (between the first "trade_id=" and the next "&") and the seller id (everything after the last
 // "seller_id=") put into the trace host's page address; empty parameters when they are missing.
 std::string traceAddressFor(std::string_view operationAddress, std::string_view logisticsTraceOrigin);
+// False for the trace address of an order whose page showed no "查看物流" (its trade id is empty):
+// the supplier has not shipped, and there is no trace page to read yet.
+bool traceAddressNamesATrade(std::string_view traceAddress);
 
 // One order of a bought-orders page, as its row receives it.
 struct TaobaoOrder {

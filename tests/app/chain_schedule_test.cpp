@@ -285,10 +285,11 @@ class ChainScheduleTest : public QObject {
         std::set<int> codes{static_cast<int>(RunExitCode::NoSession),
                             static_cast<int>(RunExitCode::BadOptions)};
         for (JobOutcome outcome : {JobOutcome::Done, JobOutcome::Stopped, JobOutcome::LoginExpired,
-                                   JobOutcome::Captcha, JobOutcome::Failed})
+                                   JobOutcome::Captcha, JobOutcome::Failed, JobOutcome::DoneWithFailures})
             codes.insert(static_cast<int>(exitCodeFor(outcome)));
-        QCOMPARE(codes.size(), std::size_t{7});
+        QCOMPARE(codes.size(), std::size_t{8});
         QCOMPARE(static_cast<int>(exitCodeFor(JobOutcome::Done)), 0);
+        QCOMPARE(static_cast<int>(exitCodeFor(JobOutcome::DoneWithFailures)), 9);
     }
 };
 

@@ -120,6 +120,7 @@ class JobChainTest : public QObject {
         QTest::newRow("login page") << static_cast<int>(JobOutcome::LoginExpired);
         QTest::newRow("captcha") << static_cast<int>(JobOutcome::Captcha);
         QTest::newRow("stop") << static_cast<int>(JobOutcome::Stopped);
+        QTest::newRow("failed") << static_cast<int>(JobOutcome::Failed);
     }
     void aStepThatDoesNotEndNormallyEndsTheChain() {
         QFETCH(int, outcome);
@@ -133,6 +134,39 @@ class JobChainTest : public QObject {
         QCOMPARE(finished[0][1].value<JobKind>(), JobKind::PurchaseFetch);
         QCOMPARE(ran(), (std::vector<std::string>{"sales-fetch", "address-query", "purchase-fetch"}));
         QCOMPARE(m_saves, 3); // saved after the step that ended it too
+    }
+
+    // A step that did part of its work (a row it could not query) leaves the rest to the later
+    // steps; the chain then tells the first step that had failures instead of "done".
+    void stepsWithFailuresLetTheChainGoOnAndItEndsDoneWithFailures() {
+        const auto partly = [this](const char* name) {
+            return [this, name](JobContext& job) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_ran.push_back(name);
+                }
+                job.failure("订单 1：网络错误");
+                job.enableStartButton();
+            };
+        };
+        m_window->setJobRoutine(JobKind::AddressQuery, partly("address-query"));
+        m_window->setJobRoutine(JobKind::PurchaseDetails, partly("purchase-details"));
+        JobChain chain(m_window->jobs(), [this] { ++m_saves; });
+        QSignalSpy finished(&chain, &JobChain::finished);
+        QVERIFY(chain.start({std::begin(kChainOrder), std::end(kChainOrder)}));
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished[0][0].value<JobOutcome>(), JobOutcome::DoneWithFailures);
+        QCOMPARE(finished[0][1].value<JobKind>(), JobKind::AddressQuery);
+        QCOMPARE(ran(), (std::vector<std::string>{"sales-fetch", "address-query", "purchase-fetch",
+                                                  "purchase-details", "batch-ship"}));
+        QCOMPARE(chainOutcomeText(JobOutcome::DoneWithFailures, JobKind::AddressQuery),
+                 QStringLiteral("自动运行完成，但有失败（查询收货地址）"));
+
+        // The next chain starts clean: the failures of the last one are not carried over.
+        setAllSteps();
+        QVERIFY(chain.start({JobKind::SalesFetch}));
+        QTRY_COMPARE(finished.count(), 2);
+        QCOMPARE(finished[1][0].value<JobOutcome>(), JobOutcome::Done);
     }
 
     void anEscapedErrorEndsTheChainAsFailed() {

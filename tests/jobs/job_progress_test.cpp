@@ -56,10 +56,17 @@ TEST(JobProgress, TheSummaryCountsRowsAddedFilledAndFailures) {
     const RowId row = job.sales.rowId(0);
     ASSERT_TRUE(job.context.sales().setCells(row, {{1, "x"}, {2, "y"}}));
     ASSERT_TRUE(job.context.sales().setCell(row, 1, "mark")); // a mark, not a record
+    EXPECT_EQ(job.context.outcome(), JobOutcome::Done);
     job.context.failure("订单 1：未找到");
-    EXPECT_EQ(job.context.summary(JobOutcome::Done), "结束（完成）：新增 3 行，填写 1 行，失败 1 个");
+    EXPECT_EQ(job.context.outcome(), JobOutcome::DoneWithFailures); // a failure counted is not "done"
+    EXPECT_EQ(job.context.summary(job.context.outcome()),
+              "结束（完成，有失败）：新增 3 行，填写 1 行，失败 1 个");
+    job.context.setOutcome(JobOutcome::Failed); // the job says its run failed as a whole
+    EXPECT_EQ(job.context.outcome(), JobOutcome::Failed);
+    job.context.setOutcome(JobOutcome::Done);
     job.context.stopSelf();
     EXPECT_FALSE(job.context.sales().setCells(row, {{1, "z"}})); // refused after the stop: not counted
+    EXPECT_EQ(job.context.outcome(), JobOutcome::Stopped);       // a stop outweighs the failures
     EXPECT_EQ(job.context.summary(JobOutcome::Stopped), "结束（已停止）：新增 3 行，填写 1 行，失败 1 个");
     const auto lines = job.activity.activityLines();
     ASSERT_EQ(lines.size(), 1u);

@@ -3,6 +3,7 @@
 #include "jobs/login_check.h"
 #include "purchase_sim_fixture.h"
 #include "purchases/purchase_details.h"
+#include "purchases/taobao_purchases.h"
 
 namespace dropship {
 namespace {
@@ -218,7 +219,31 @@ TEST_F(PurchaseDetailsQuery, AnAnswerWithoutTheDetailsLeavesTheRowAsItWas) {
     unchanged();
     EXPECT_EQ(server.requests().size(), 4u);
     EXPECT_EQ(pacer.waits(), (std::vector<long long>{600, 600, 600, 600}));
+    // Four rows asked for and none answered: the run did not do what it was for.
+    EXPECT_EQ(outcome, JobOutcome::DoneWithFailures);
+}
+
+// A purchase whose bought-orders page showed no "查看物流" has a trace address without a trade id:
+// its supplier has not shipped, so there is no page to ask and nothing failed. Before, the query
+// asked for the empty trace page and counted the row as failed on every run.
+TEST_F(PurchaseDetailsQuery, APurchaseWithoutATraceLinkWaitsWithoutARequestOrAFailure) {
+    const RowId waiting = addRow({"淘宝", "1"});
+    purchases.setCell(waiting, PurchaseColumn::TraceAddress,
+                      endpoints.logisticsTrace + "/trace/trace_detail.htm?tId=&userId=");
+    addRow({"淘宝", "2"});
+    purchaseState.setTracePage("2", shippedTrace("李*", "YT9"));
+    query();
+    EXPECT_EQ(targets(), (std::vector<std::string>{traceHost(traceTarget("2"))}));
+    EXPECT_EQ(details(0), (std::vector<std::string>{"", "", "", "", "", ""}));
     EXPECT_EQ(outcome, JobOutcome::Done);
+}
+
+TEST(TraceAddress, NamesATradeOnlyWithATradeId) {
+    EXPECT_TRUE(traceAddressNamesATrade("http://t/trace/trace_detail.htm?tId=12&userId=3"));
+    EXPECT_FALSE(traceAddressNamesATrade("http://t/trace/trace_detail.htm?tId=&userId="));
+    EXPECT_FALSE(traceAddressNamesATrade("http://t/trace/trace_detail.htm?tId="));
+    EXPECT_FALSE(traceAddressNamesATrade(""));
+    EXPECT_TRUE(traceAddressNamesATrade("http://t/other.htm?id=1")); // asked for as it is
 }
 
 // Mend: with the session gone every row was asked for, each answered by the log-in page, and the
