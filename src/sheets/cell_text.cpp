@@ -11,6 +11,21 @@ namespace dropship {
 
 namespace {
 
+// A spreadsheet keeps 15 significant digits of a number: an integer of more digits whose digits
+// past the 15th are zeros was rounded on its way in, and one past 2^53 cannot even be held whole
+// by the double a workbook stores. Below 2^53 a 16-digit integer with its own last digit is exact.
+bool isRoundedInteger(double value) {
+    const double magnitude = std::fabs(value);
+    if (!std::isfinite(value) || magnitude < 1e15 || std::trunc(value) != value)
+        return false;
+    if (magnitude >= 9007199254740992.0)
+        return true;
+    std::string digits = numberText(magnitude);
+    while (digits.ends_with('0'))
+        digits.pop_back();
+    return digits.size() <= 15;
+}
+
 std::string dateTimeText(int year, unsigned month, unsigned day, int hour, int minute, int second) {
     char text[80];
     std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", year, month, day, hour, minute, second);
@@ -75,7 +90,25 @@ std::string numberText(double value) {
     return std::string(buffer.data(), result.ptr);
 }
 
-std::optional<std::string> serialDateText(double serial, bool date1904, NumberFormatKind kind) {
+std::string roundedNumberText(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.14E", value);
+    std::string out(text);
+    // "3.50000000000000E+17" is shown "3.5E+17": the mantissa without its trailing zeros, and
+    // the exponent without leading zeros as a spreadsheet writes it.
+    const std::size_t e = out.find('E');
+    std::string mantissa = out.substr(0, e);
+    while (mantissa.ends_with('0'))
+        mantissa.pop_back();
+    if (mantissa.ends_with('.'))
+        mantissa.pop_back();
+    std::string exponent = out.substr(e + 2);
+    while (exponent.size() > 2 && exponent.front() == '0')
+        exponent.erase(0, 1);
+    return mantissa + "E" + out[e + 1] + exponent;
+}
+
+std::optional<std::string> serialDateText(double serial, bool date1904) {
     using namespace std::chrono;
     constexpr double kLastSerial = 2958466; // 10000-01-01 in the 1900 system
     if (!std::isfinite(serial) || serial < 0 || serial >= kLastSerial)
@@ -83,11 +116,11 @@ std::optional<std::string> serialDateText(double serial, bool date1904, NumberFo
     const long long totalSeconds = std::llround(serial * 86400.0);
     const long long dayNumber = totalSeconds / 86400;
     const long long secondOfDay = totalSeconds % 86400;
-    char text[80];
     const int hour = static_cast<int>(secondOfDay / 3600);
     const int minute = static_cast<int>(secondOfDay / 60 % 60);
     const int second = static_cast<int>(secondOfDay % 60);
-    if (kind == NumberFormatKind::Time) {
+    if (serial < 1) {
+        char text[32];
         std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour, minute, second);
         return std::string(text);
     }
@@ -110,9 +143,34 @@ std::optional<std::string> serialDateText(double serial, bool date1904, NumberFo
 
 SheetCell numberCell(double value, bool date1904, NumberFormatKind kind) {
     if (kind != NumberFormatKind::Number)
-        if (auto text = serialDateText(value, date1904, kind))
-            return {std::move(*text), kind == NumberFormatKind::Time ? CellKind::Time : CellKind::DateTime};
+        if (auto text = serialDateText(value, date1904)) {
+            const CellKind kind = value < 1 ? CellKind::Time : CellKind::DateTime;
+            return {std::move(*text), kind};
+        }
+    if (isRoundedInteger(value))
+        return {roundedNumberText(value), CellKind::RoundedNumber};
     return {numberText(value), CellKind::Number};
+}
+
+SheetCell numberLiteralCell(std::string_view literal, bool date1904, NumberFormatKind kind) {
+    double value = 0;
+    const char* end = literal.data() + literal.size();
+    const auto parsed = std::from_chars(literal.data(), end, value);
+    if (parsed.ec != std::errc() || parsed.ptr != end)
+        return {std::string(literal), CellKind::Text};
+    if (kind != NumberFormatKind::Number)
+        return numberCell(value, date1904, kind);
+    std::string_view digits = literal;
+    if (digits.starts_with('-'))
+        digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return numberCell(value, date1904, kind); // a fraction or an exponent
+    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+    // Written out whole: its own digits, unless everything past the 15th is a zero, which is how a
+    // program prints the double it rounded ("357568989187886000").
+    if (digits.size() > 15 && digits.find_first_not_of('0', 15) == std::string_view::npos)
+        return {roundedNumberText(value), CellKind::RoundedNumber};
+    return {std::string(literal), CellKind::Number};
 }
 
 std::optional<std::string> isoDateText(std::string_view text) {

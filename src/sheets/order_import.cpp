@@ -1,119 +1,137 @@
 #include "sheets/order_import.h"
 
-#include "jobs/job_list.h"
-#include "model/order_columns.h"
 #include "sheets/sheet_file.h"
 #include "text/gbk.h"
-#include "text/text_ops.h"
 
-#include <array>
-#include <optional>
+#include <algorithm>
 
 namespace dropship {
 
 namespace {
 
-// A recognised header: the sales column it fills and how its texts are compared and cleaned.
-struct ImportColumn {
-    int sheetColumn;
-    int salesColumn;
-    bool removeApostrophes;
-};
-
-std::optional<ImportColumn> recognise(int sheetColumn, const std::string& header) {
-    struct Header {
-        const char* text;
-        bool trimmed;
-        int salesColumn;
-        bool removeApostrophes;
-    };
-    static const Header headers[] = {
-        {"订单编号", false, SalesColumn::OrderNumber, false},
-        {"收货人姓名", false, SalesColumn::Recipient, false},
-        {"订单创建时间", false, SalesColumn::OrderTime, false},
-        {"宝贝标题", true, SalesColumn::ItemTitle, false},
-        {"联系手机", false, SalesColumn::Mobile, true},
-        {"收货地址", true, SalesColumn::Address, false},
-    };
-    const std::string gbkHeader = utf8ToGbk(header);
-    for (const Header& h : headers) {
-        const std::string compared = h.trimmed ? trimBlanks(gbkHeader) : gbkHeader;
-        if (compared == utf8ToGbk(h.text))
-            return ImportColumn{sheetColumn, h.salesColumn, h.removeApostrophes};
-    }
-    return std::nullopt;
+// "第 3、5、9 行", at most ten of them.
+std::string rowList(const std::vector<int>& rows) {
+    std::string text = "第 ";
+    const std::size_t shown = std::min<std::size_t>(rows.size(), 10);
+    for (std::size_t i = 0; i < shown; ++i)
+        text += (i ? "、" : "") + std::to_string(rows[i]);
+    return text + (rows.size() > shown ? " 等行" : " 行");
 }
 
-std::string withoutApostrophes(std::string text) {
-    std::erase(text, '\'');
+std::string quotedList(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "“" : "、“") + name + "”";
     return text;
 }
 
 } // namespace
 
-int importOrderSheet(const Sheet& sheet, OrderList& sales) {
-    std::vector<ImportColumn> columns;
-    const int headerCount = sheet.rows.empty() ? 0 : static_cast<int>(sheet.rows.front().size());
-    for (int column = 0; column < std::min(headerCount, kImportColumnLimit); ++column)
-        if (auto recognised = recognise(column, sheet.text(0, column)))
-            columns.push_back(*recognised);
-    // The first order-number column goes first; any other recognised column follows in sheet
-    // order (a second "订单编号" column rewrites the order numbers of the same rows).
-    const auto creator = std::find_if(columns.begin(), columns.end(), [](const ImportColumn& c) {
-        return c.salesColumn == SalesColumn::OrderNumber;
-    });
-    if (creator == columns.end() || sheet.rowCount() < 2)
-        return 0;
-    std::rotate(columns.begin(), creator, creator + 1);
+OrderFileImport readOrderFile(const std::filesystem::path& file, const ReadControl& control) {
+    OrderSheetImport sink;
+    ReadLimits limits;
+    limits.maxColumns = kImportColumnLimit;
+    OrderFileImport import;
+    import.error = readSheetFileRows(file, sink, limits, control);
+    if (import.ok() && control.stop.stop_requested())
+        import.error = kStoppedReading;
+    import.found = sink.take();
+    if (!import.ok())
+        import.found.rows = RowBatch(0);
+    return import;
+}
 
-    RowBatch batch(sales.columnCount());
-    batch.reserve(static_cast<std::size_t>(sheet.rowCount() - 1));
-    std::array<std::string, SalesColumn::Count> cells;
-    std::array<std::string_view, SalesColumn::Count> views;
-    for (int row = 1; row < sheet.rowCount(); ++row) {
-        for (std::string& cell : cells)
-            cell.clear();
-        for (const ImportColumn& column : columns) {
-            // A NUL byte of the file would stay in the cell: an order number holding one cannot be
-            // asked for, and the saved list leaves it out.
-            std::string text = withoutNulBytes(utf8ToGbk(sheet.text(row, column.sheetColumn)));
-            cells[static_cast<std::size_t>(column.salesColumn)] =
-                column.removeApostrophes ? withoutApostrophes(std::move(text)) : std::move(text);
-        }
-        for (std::size_t i = 0; i < cells.size(); ++i)
-            views[i] = cells[i];
-        batch.add(views);
+std::string importNotice(const OrderFileImport& import, int added, bool& warning) {
+    warning = !import.ok() || !import.found.headerFound;
+    if (!import.ok())
+        return import.error;
+    const OrderImportRows& found = import.found;
+    if (!found.headerFound) {
+        std::string text = "没有导入任何订单：在";
+        text += found.sheetsSeen.size() > 1 ? "每个可见工作表" : "工作表";
+        text += "的前 " + std::to_string(kHeaderSearchRows) + " 行中都没有找到“订单编号”或“订单号”表头";
+        if (found.sheetsSeen.size() > 1 ||
+            (found.sheetsSeen.size() == 1 && !found.sheetsSeen.front().empty()))
+            text += "（查看了工作表" + quotedList(found.sheetsSeen) + "）";
+        if (!found.hiddenSheets.empty())
+            text += "；隐藏的工作表" + quotedList(found.hiddenSheets) + "没有查看，如要导入请先取消隐藏";
+        if (found.sheetsSeen.empty())
+            text = "没有导入任何订单：工作簿中没有可见的工作表" +
+                   (found.hiddenSheets.empty()
+                        ? std::string()
+                        : "（隐藏的工作表" + quotedList(found.hiddenSheets) + "没有查看）");
+        return text;
     }
-    const int appended = static_cast<int>(batch.size());
-    sales.appendRows(std::move(batch));
+    std::string text = "导入完成：新增 " + std::to_string(added) + " 个订单";
+    if (found.headerRow > 1 || !found.hiddenSheets.empty() || found.sheetsSeen.size() > 1)
+        text +=
+            "（取自工作表“" + found.sheetName + "”，表头在第 " + std::to_string(found.headerRow) + " 行）";
+    if (!found.roundedNumberRows.empty())
+        text += "\n" + std::to_string(found.roundedNumberRows.size()) +
+                " 个订单编号被表格软件存成了数字，末几位可能不对（" + rowList(found.roundedNumberRows) +
+                "，状态为“" + kRoundedOrderNumberStatus + "”），请从店铺后台重新导出订单";
+    if (!found.timeOnlyRows.empty())
+        text += "\n" + std::to_string(found.timeOnlyRows.size()) +
+                " 个订单没有导入：订单创建时间只有时刻没有日期（" + rowList(found.timeOnlyRows) + "）";
+    return text;
+}
+
+int importOrderSheet(const Sheet& sheet, OrderList& sales) {
+    OrderSheetImport sink;
+    if (sink.beginSheet(SheetInfo{}) != ReadStep::Continue)
+        return 0;
+    std::vector<SheetCell> cells;
+    for (int row = 0; row < sheet.rowCount(); ++row) {
+        const auto& source = sheet.rows[static_cast<std::size_t>(row)];
+        if (source.empty())
+            continue;
+        cells.assign(std::min<std::size_t>(source.size(), kImportColumnLimit), {});
+        for (std::size_t column = 0; column < cells.size(); ++column)
+            if (sink.wantsColumn(static_cast<int>(column)))
+                cells[column] = source[column];
+        if (sink.row(row, cells) != ReadStep::Continue)
+            break;
+    }
+    OrderImportRows found = sink.take();
+    const int appended = static_cast<int>(found.rows.size());
+    if (appended > 0)
+        sales.appendRows(std::move(found.rows));
     return appended;
 }
 
-void runOrderImport(CommandViews& views, OrderList& sales, const std::filesystem::path& workingFolder) {
-    std::filesystem::path file;
-    std::string name; // UTF-8, for the message
+std::filesystem::path chosenImportFile(CommandViews& views, const std::filesystem::path& workingFolder,
+                                       std::string& displayName) {
     if (auto chosen = views.chooseOrderFile(workingFolder)) {
         // The box shows the name in GBK, which cannot hold every character of a file name: the
         // chosen file itself is read, not the name read back from the box.
         views.setImportFileText(utf8ToGbk(chosen->string()));
-        name = chosen->string();
-        file = std::move(*chosen);
-    } else {
-        name = gbkToUtf8(views.importFileText());
-        file = name;
-        if (!name.empty() && file.is_relative())
-            file = workingFolder / file;
+        displayName = chosen->string();
+        return std::move(*chosen);
     }
+    displayName = gbkToUtf8(views.importFileText());
+    std::filesystem::path file = displayName;
+    if (!displayName.empty() && file.is_relative())
+        file = workingFolder / file;
+    return file;
+}
 
-    ReadLimits limits;
-    limits.maxColumns = kImportColumnLimit;
-    const SheetRead read = readSheetFile(file, limits);
-    if (!read.ok()) {
-        views.showWarning(utf8ToGbk("无法导入订单文件“" + name + "”：" + read.error));
-        return;
+void runOrderImport(CommandViews& views, OrderList& sales, const std::filesystem::path& workingFolder) {
+    std::string name;
+    const std::filesystem::path file = chosenImportFile(views, workingFolder, name);
+    OrderFileImport import = readOrderFile(file);
+    int added = 0;
+    if (import.ok() && import.found.rows.size() > 0) {
+        added = static_cast<int>(import.found.rows.size());
+        sales.appendRows(std::move(import.found.rows));
     }
-    importOrderSheet(read.sheet, sales);
-    views.showInformation(utf8ToGbk("导入完成"));
+    bool warning = false;
+    const std::string notice = importNotice(import, added, warning);
+    if (!import.ok())
+        views.showWarning(utf8ToGbk("无法导入订单文件“" + name + "”：" + notice));
+    else if (warning)
+        views.showWarning(utf8ToGbk(notice));
+    else
+        views.showInformation(utf8ToGbk(notice));
 }
 
 } // namespace dropship

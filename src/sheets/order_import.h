@@ -1,27 +1,43 @@
 #pragma once
-// The import of an order file into the sales list (the sales tab's 导入 button): the header texts
-// in the first row of the first sheet name the columns, each data row becomes one appended sales
-// row with 订单号, 收件人, 下单时间, 商品标题, 手机号 and 收货地址 filled and the rest empty.
+// The import of an order file into the sales list (the sales tab's 导入 button): the header row
+// names the columns (see order_sheet_import.h), each data row becomes one appended sales row with
+// 订单号, 收件人, 下单时间, 商品标题, 手机号 and 收货地址 filled and the rest empty.
 
 #include "jobs/command_views.h"
 #include "model/order_list.h"
+#include "sheets/order_sheet_import.h"
 #include "sheets/sheet.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace dropship {
 
-// Spreadsheet columns past the 78th (a to bz) are not looked at.
-inline constexpr int kImportColumnLimit = 78;
+struct OrderFileImport {
+    std::string error; // why the file could not be read (UTF-8); empty when it was
+    OrderImportRows found;
+    bool ok() const { return error.empty(); }
+};
 
-// Appends one sales row per sheet row after the first, all in one step, and returns how many.
-// The "订单编号" column creates the rows; it is taken first wherever it stands, so that the
-// recognised columns to its left are not lost. Without it nothing is appended.
+// Reads the file into sales rows without touching any list; may run on any thread. A stop ends it
+// with kStoppedReading as the error.
+OrderFileImport readOrderFile(const std::filesystem::path& file, const ReadControl& control = {});
+
+// What the owner is told (UTF-8): how many orders were added, the rows whose order number may be
+// wrong or whose time was refused, or why nothing was found. warning: nothing could be imported.
+std::string importNotice(const OrderFileImport& import, int added, bool& warning);
+
+// Appends one sales row per row of the sheet (read as a visible worksheet), all in one step, and
+// returns how many.
 int importOrderSheet(const Sheet& sheet, OrderList& sales);
 
-// The command: the file dialog (opening in the working folder) puts the chosen file's name into
-// the import box; on cancel the box's name is used. A file that cannot be read appends nothing
-// and is reported with its name and the reason; otherwise "导入完成".
+// The file the command imports: the one chosen in the file dialog (opening in the working folder),
+// which then goes into the import box, or on cancel the name in the box (relative to the working
+// folder). displayName gets the name for messages (UTF-8).
+std::filesystem::path chosenImportFile(CommandViews& views, const std::filesystem::path& workingFolder,
+                                       std::string& displayName);
+
+// The command done at once on the calling thread (the window runs it as a background job).
 void runOrderImport(CommandViews& views, OrderList& sales, const std::filesystem::path& workingFolder);
 
 } // namespace dropship

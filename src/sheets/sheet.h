@@ -15,6 +15,10 @@ enum class CellKind : std::uint8_t {
     Time,     // "HH:mm:ss": a time of day without a date
     Boolean,  // "TRUE" or "FALSE"
     Error,    // the error's text, such as "#N/A"
+    // A number of more than 15 significant digits that the writer kept as a double, so its last
+    // digits are lost: shown as a spreadsheet shows it ("3.57568989187886E+17"), never as a digit
+    // string that would pass for an order number.
+    RoundedNumber,
 };
 
 struct SheetCell {

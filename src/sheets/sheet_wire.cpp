@@ -65,7 +65,7 @@ std::optional<SheetRead> decodeSheetRead(std::string_view bytes) {
             return std::nullopt;
         const auto kind = static_cast<unsigned char>(bytes.front());
         bytes.remove_prefix(1);
-        if (kind > static_cast<unsigned char>(CellKind::Error) || !getText(bytes, cell.text))
+        if (kind > static_cast<unsigned char>(CellKind::RoundedNumber) || !getText(bytes, cell.text))
             return std::nullopt;
         cell.kind = static_cast<CellKind>(kind);
         read.sheet.set(static_cast<int>(row), static_cast<int>(column), std::move(cell));

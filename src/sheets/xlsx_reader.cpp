@@ -1,84 +1,19 @@
 #include "sheets/xlsx_reader.h"
 
 #include "sheets/cell_text.h"
+#include "sheets/xlsx_package.h"
+#include "sheets/xml_stream.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
-#include <map>
-#include <memory>
-#include <minizip/unzip.h>
 #include <optional>
-#include <pugixml.hpp>
 #include <string_view>
 
 namespace dropship {
 
 namespace {
 
-// A part larger than this is not read: no order file comes near it, a zip bomb would.
-constexpr std::size_t kMaxPartBytes = std::size_t{1} << 30;
-
-struct ZipCloser {
-    void operator()(void* zip) const { unzClose(zip); }
-};
-using Zip = std::unique_ptr<void, ZipCloser>;
-
-// The bytes of one part, or nothing when the archive has no such part or it cannot be read.
-std::optional<std::string> readPart(unzFile zip, const std::string& name, std::string& error) {
-    if (unzLocateFile(zip, name.c_str(), 2 /* part names ignore case */) != UNZ_OK)
-        return std::nullopt;
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        unzOpenCurrentFile(zip) != UNZ_OK) {
-        error = "工作簿中的 " + name + " 无法读取";
-        return std::nullopt;
-    }
-    std::string bytes;
-    bytes.reserve(std::min<std::size_t>(info.uncompressed_size, kMaxPartBytes));
-    char buffer[1 << 16];
-    int got = 0;
-    while ((got = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
-        if (bytes.size() + static_cast<std::size_t>(got) > kMaxPartBytes) {
-            got = -1;
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    const int closed = unzCloseCurrentFile(zip); // reports a wrong checksum
-    if (got < 0 || closed != UNZ_OK) {
-        error = "工作簿中的 " + name + " 已损坏";
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-// Element names without their namespace prefix: some writers prefix every element.
-std::string_view localName(const pugi::xml_node& node) {
-    const std::string_view name = node.name();
-    const std::size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-pugi::xml_node child(const pugi::xml_node& parent, std::string_view name) {
-    for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling())
-        if (localName(node) == name)
-            return node;
-    return {};
-}
-
-// The value of an attribute by its local name (r:id and id alike).
-std::string_view attribute(const pugi::xml_node& node, std::string_view name) {
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-        std::string_view attributeName = a.name();
-        const std::size_t colon = attributeName.find(':');
-        if (colon != std::string_view::npos)
-            attributeName.remove_prefix(colon + 1);
-        if (attributeName == name)
-            return a.value();
-    }
-    return {};
-}
+constexpr int kMaxRows = 1048576;
 
 int toInt(std::string_view text, int fallback) {
     int value = 0;
@@ -118,21 +53,6 @@ void appendUnescaped(std::string& out, std::string_view text) {
     }
 }
 
-// The text of a string item (<si> or <is>): its <t>, or the <t> of each rich-text run; the
-// phonetic runs (<rPh>) are hints, not text.
-std::string stringItemText(const pugi::xml_node& item) {
-    std::string text;
-    for (pugi::xml_node part = item.first_child(); part; part = part.next_sibling()) {
-        const std::string_view name = localName(part);
-        if (name == "t")
-            appendUnescaped(text, part.text().get());
-        else if (name == "r")
-            if (pugi::xml_node t = child(part, "t"))
-                appendUnescaped(text, t.text().get());
-    }
-    return text;
-}
-
 // Column and row (0-based) of a reference such as "AB12"; -1 for a part that is missing or that
 // no sheet can hold.
 std::pair<int, int> parseReference(std::string_view reference) {
@@ -147,222 +67,333 @@ std::pair<int, int> parseReference(std::string_view reference) {
     return {i == 0 || column > kLastColumn ? -1 : column - 1, row >= 1 ? row - 1 : -1};
 }
 
-class XlsxReader {
+// The shared strings, all in one text: a workbook of 100,000 rows holds hundreds of thousands.
+class SharedStrings : public XmlStream {
   public:
-    XlsxReader(unzFile zip, ReadLimits limits) : m_zip(zip), m_limits(limits) {}
+    std::string_view at(std::size_t index) const {
+        if (index >= m_ends.size())
+            return {};
+        const std::size_t begin = index == 0 ? 0 : m_ends[index - 1];
+        return std::string_view(m_texts).substr(begin, m_ends[index] - begin);
+    }
+    std::size_t size() const { return m_ends.size(); }
 
-    SheetRead read() {
-        SheetRead result;
-        const std::optional<std::string> sheetPart = findFirstSheet(result.error);
-        if (!sheetPart) {
-            if (result.error.empty())
-                result.error = "不是Excel工作簿（缺少工作表）";
-            return result;
+  protected:
+    // The text of a string item (<si>) is its <t>, or the <t> of each rich-text run; the phonetic
+    // runs (<rPh>) are hints, not text.
+    void start(std::string_view name, const char**) override {
+        if (name == "si")
+            m_inItem = true;
+        else if (name == "rPh")
+            ++m_phonetic;
+        else if (name == "t" && m_inItem && m_phonetic == 0)
+            m_inText = true;
+    }
+    void end(std::string_view name) override {
+        if (name == "t" && m_inText) {
+            appendUnescaped(m_texts, m_piece);
+            m_piece.clear();
+            m_inText = false;
+        } else if (name == "rPh" && m_phonetic > 0) {
+            --m_phonetic;
+        } else if (name == "si" && m_inItem) {
+            m_ends.push_back(m_texts.size());
+            m_inItem = false;
         }
-        if (!readSharedStrings(result.error) || !readStyles(result.error))
-            return result;
-        std::string bytes;
-        pugi::xml_document document;
-        if (!loadPart(*sheetPart, bytes, document, result.error)) {
-            if (result.error.empty())
-                result.error = "工作簿中缺少 " + *sheetPart;
-            return result;
-        }
-        readCells(child(child(document, "worksheet"), "sheetData"), result.sheet);
-        result.sheet.trim();
-        return result;
+    }
+    void text(std::string_view text) override {
+        if (m_inText)
+            m_piece.append(text);
     }
 
   private:
-    bool parse(pugi::xml_document& document, std::string& bytes, const std::string& part,
-               std::string& error) {
-        const pugi::xml_parse_result parsed = document.load_buffer_inplace(
-            bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
-        if (!parsed) {
-            error = "工作簿中的 " + part + " 不是有效的XML：" + parsed.description();
-            return false;
-        }
-        return true;
+    std::string m_texts;
+    std::vector<std::size_t> m_ends;
+    std::string m_piece;
+    bool m_inItem = false;
+    bool m_inText = false;
+    int m_phonetic = 0;
+};
+
+// The number format kind of each cell style (cellXfs), by index.
+std::vector<NumberFormatKind> readStyleKinds(ZipReader& zip, const std::string& part, std::string& error) {
+    std::vector<NumberFormatKind> kinds;
+    if (part.empty())
+        return kinds;
+    std::optional<std::string> bytes = zip.readPart(part, error);
+    pugi::xml_document document;
+    if (!bytes || !parseXmlPart(document, *bytes, part, error))
+        return kinds; // a part the workbook names but lacks holds nothing
+    const pugi::xml_node root = childNamed(document, "styleSheet");
+    std::vector<std::pair<int, NumberFormatKind>> customFormats;
+    for (pugi::xml_node format : childNamed(root, "numFmts").children())
+        customFormats.emplace_back(toInt(attributeNamed(format, "numFmtId"), -1),
+                                   formatCodeKind(attributeNamed(format, "formatCode")));
+    for (pugi::xml_node xf : childNamed(root, "cellXfs").children()) {
+        const int id = toInt(attributeNamed(xf, "numFmtId"), 0);
+        NumberFormatKind kind = builtInFormatKind(id);
+        for (const auto& [customId, customKind] : customFormats)
+            if (customId == id)
+                kind = customKind;
+        kinds.push_back(kind);
+    }
+    return kinds;
+}
+
+// One worksheet's rows, parsed as its XML arrives.
+class WorksheetStream : public XmlStream {
+  public:
+    WorksheetStream(SheetRowSink& sink, const ReadLimits& limits, const SharedStrings& strings,
+                    const std::vector<NumberFormatKind>& styleKinds, bool date1904)
+        : m_sink(sink), m_limits(limits), m_strings(strings), m_styleKinds(styleKinds), m_date1904(date1904) {
     }
 
-    // Reads and parses a part into bytes, which the document points into. False when the part is
-    // missing (error stays empty) or cannot be read or parsed (error says why).
-    bool loadPart(const std::string& name, std::string& bytes, pugi::xml_document& document,
-                  std::string& error) {
-        std::optional<std::string> read = readPart(m_zip, name, error);
-        if (!read)
-            return false;
-        bytes = std::move(*read);
-        return parse(document, bytes, name, error);
-    }
+    // How the sink ended the reading, when it did.
+    ReadStep step() const { return m_step; }
 
-    // The part name of the workbook's first sheet, through the workbook's relationships. Also
-    // finds the shared strings and styles parts and the date system.
-    std::optional<std::string> findFirstSheet(std::string& error) {
-        std::string workbookBytes;
-        std::string relationBytes;
-        pugi::xml_document workbook;
-        pugi::xml_document relations;
-        if (!loadPart("xl/workbook.xml", workbookBytes, workbook, error) ||
-            !loadPart("xl/_rels/workbook.xml.rels", relationBytes, relations, error))
-            return std::nullopt;
-        const pugi::xml_node root = child(workbook, "workbook");
-        const std::string_view date1904 = attribute(child(root, "workbookPr"), "date1904");
-        m_date1904 = date1904 == "1" || date1904 == "true";
-        std::map<std::string_view, std::pair<std::string_view, std::string>> sheetRelations; // id: type, part
-        for (pugi::xml_node relation : child(relations, "Relationships").children()) {
-            const std::string_view type = attribute(relation, "Type");
-            const std::string target = partName(attribute(relation, "Target"));
-            if (type.ends_with("/sharedStrings"))
-                m_sharedStringsPart = target;
-            else if (type.ends_with("/styles"))
-                m_stylesPart = target;
-            else
-                sheetRelations[attribute(relation, "Id")] = {type, target};
-        }
-        // The first sheet that is a worksheet: chart and dialog sheets hold no cells.
-        std::optional<std::string> sheetPart;
-        for (pugi::xml_node sheet : child(root, "sheets").children()) {
-            const auto found = sheetRelations.find(attribute(sheet, "id"));
-            if (found == sheetRelations.end() || found->second.first.ends_with("/chartsheet") ||
-                found->second.first.ends_with("/dialogsheet") || found->second.first.ends_with("/macrosheet"))
-                continue;
-            sheetPart = found->second.second;
-            break;
-        }
-        return sheetPart;
-    }
-
-    // Targets are relative to xl/, or absolute from the archive's root.
-    static std::string partName(std::string_view target) {
-        if (target.starts_with('/'))
-            return std::string(target.substr(1));
-        std::string name = "xl/";
-        while (target.starts_with("../")) {
-            target.remove_prefix(3);
-            name.clear();
-        }
-        return name + std::string(target);
-    }
-
-    bool readSharedStrings(std::string& error) {
-        if (m_sharedStringsPart.empty())
-            return true;
-        std::string bytes;
-        pugi::xml_document document;
-        if (!loadPart(m_sharedStringsPart, bytes, document, error))
-            return error.empty(); // a part the workbook names but lacks holds nothing
-        for (pugi::xml_node item = child(document, "sst").first_child(); item; item = item.next_sibling())
-            if (localName(item) == "si")
-                m_sharedStrings.push_back(stringItemText(item));
-        return true;
-    }
-
-    bool readStyles(std::string& error) {
-        if (m_stylesPart.empty())
-            return true;
-        std::string bytes;
-        pugi::xml_document document;
-        if (!loadPart(m_stylesPart, bytes, document, error))
-            return error.empty();
-        const pugi::xml_node root = child(document, "styleSheet");
-        std::vector<std::pair<int, NumberFormatKind>> customFormats;
-        for (pugi::xml_node format : child(root, "numFmts").children())
-            customFormats.emplace_back(toInt(attribute(format, "numFmtId"), -1),
-                                       formatCodeKind(attribute(format, "formatCode")));
-        for (pugi::xml_node xf : child(root, "cellXfs").children()) {
-            const int id = toInt(attribute(xf, "numFmtId"), 0);
-            NumberFormatKind kind = builtInFormatKind(id);
-            for (const auto& [customId, customKind] : customFormats)
-                if (customId == id)
-                    kind = customKind;
-            m_styleKinds.push_back(kind);
-        }
-        return true;
-    }
-
-    void readCells(const pugi::xml_node& sheetData, Sheet& sheet) {
-        int row = -1;
-        for (pugi::xml_node rowNode = sheetData.first_child(); rowNode; rowNode = rowNode.next_sibling()) {
-            if (localName(rowNode) != "row")
-                continue;
+  protected:
+    void start(std::string_view name, const char** attributes) override {
+        if (name == "c" && m_row >= 0) {
+            const std::string_view reference = attribute(attributes, "r");
+            m_column = reference.empty() ? m_column + 1 : parseReference(reference).first;
+            m_wanted = m_column >= 0 && m_column < m_limits.maxColumns && m_sink.wantsColumn(m_column);
+            m_type = attribute(attributes, "t");
+            m_style = toInt(attribute(attributes, "s"), 0);
+            m_value.clear();
+            m_inlineText.clear();
+            m_cellHasValue = false;
+        } else if (name == "v") {
+            m_capture = Capture::Value;
+        } else if (name == "is") {
+            m_inInline = true;
+        } else if (name == "rPh") {
+            ++m_phonetic;
+        } else if (name == "t" && m_inInline && m_phonetic == 0) {
+            m_capture = Capture::InlineText;
+            m_piece.clear();
+        } else if (name == "row") {
             // Kept within -1..kMaxRows, so that neither this nor the next row's count overflows.
-            row = static_cast<int>(std::clamp(toInt(attribute(rowNode, "r"), row + 2) - 1LL, -1LL,
-                                              static_cast<long long>(kMaxRows)));
-            if (row < 0 || row >= kMaxRows)
-                continue;
-            int column = -1;
-            for (pugi::xml_node cell = rowNode.first_child(); cell; cell = cell.next_sibling()) {
-                if (localName(cell) != "c")
-                    continue;
-                const std::string_view reference = attribute(cell, "r");
-                column = reference.empty() ? column + 1 : parseReference(reference).first;
-                if (column < 0 || column >= m_limits.maxColumns)
-                    continue;
-                SheetCell value = cellValue(cell);
-                if (!value.text.empty())
-                    sheet.set(row, column, std::move(value));
-            }
+            m_row = static_cast<int>(std::clamp(toInt(attribute(attributes, "r"), m_lastRow + 2) - 1LL, -1LL,
+                                                static_cast<long long>(kMaxRows)));
+            if (m_row >= kMaxRows)
+                m_row = -1;
+            if (m_row >= 0)
+                m_lastRow = m_row;
+            m_column = -1;
+            m_rowHasValue = false;
+            for (SheetCell& cell : m_cells)
+                cell = SheetCell{};
         }
     }
 
-    SheetCell cellValue(const pugi::xml_node& cell) const {
-        const std::string_view type = attribute(cell, "t");
-        const pugi::xml_node valueNode = child(cell, "v");
-        const std::string_view value = valueNode.text().get();
-        if (type == "s") {
+    void end(std::string_view name) override {
+        if (name == "v") {
+            m_capture = Capture::None;
+        } else if (name == "t" && m_capture == Capture::InlineText) {
+            appendUnescaped(m_inlineText, m_piece);
+            m_capture = Capture::None;
+        } else if (name == "rPh" && m_phonetic > 0) {
+            --m_phonetic;
+        } else if (name == "is") {
+            m_inInline = false;
+        } else if (name == "c" && m_row >= 0) {
+            endCell();
+        } else if (name == "row" && m_row >= 0) {
+            if (m_rowHasValue) {
+                const ReadStep step = m_sink.row(m_row, m_cells);
+                if (step != ReadStep::Continue) {
+                    m_step = step;
+                    stop();
+                }
+            }
+            m_row = -1;
+        }
+    }
+
+    void text(std::string_view text) override {
+        if (m_capture == Capture::None || m_row < 0)
+            return;
+        m_cellHasValue = true;
+        if (!m_wanted)
+            return;
+        if (m_capture == Capture::Value)
+            m_value.append(text);
+        else
+            m_piece.append(text);
+    }
+
+  private:
+    enum class Capture { None, Value, InlineText };
+
+    void endCell() {
+        if (!m_cellHasValue)
+            return;
+        m_rowHasValue = true;
+        if (!m_wanted)
+            return;
+        SheetCell cell = cellValue();
+        if (cell.text.empty())
+            return;
+        if (static_cast<std::size_t>(m_column) >= m_cells.size())
+            m_cells.resize(static_cast<std::size_t>(m_column) + 1);
+        m_cells[static_cast<std::size_t>(m_column)] = std::move(cell);
+    }
+
+    SheetCell cellValue() const {
+        const std::string_view value = m_value;
+        if (m_type == "s") {
             const int index = toInt(value, -1);
-            if (index >= 0 && static_cast<std::size_t>(index) < m_sharedStrings.size())
-                return {m_sharedStrings[static_cast<std::size_t>(index)], CellKind::Text};
+            if (index >= 0)
+                return {std::string(m_strings.at(static_cast<std::size_t>(index))), CellKind::Text};
             return {};
         }
-        if (type == "inlineStr")
-            return {stringItemText(child(cell, "is")), CellKind::Text};
-        if (type == "str") {
+        if (m_type == "inlineStr")
+            return {m_inlineText, CellKind::Text};
+        if (m_type == "str") {
             std::string text;
             appendUnescaped(text, value);
             return {std::move(text), CellKind::Text};
         }
-        if (type == "b")
+        if (m_type == "b")
             return {value == "1" ? "TRUE" : "FALSE", CellKind::Boolean};
-        if (type == "e")
+        if (m_type == "e")
             return {std::string(value), CellKind::Error};
-        if (type == "d") {
+        if (m_type == "d") {
             if (auto text = isoDateText(value))
                 return {std::move(*text), CellKind::DateTime};
             return {std::string(value), CellKind::Text};
         }
         if (value.empty())
             return {};
-        double number = 0;
-        const auto parsed = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (parsed.ec != std::errc())
-            return {std::string(value), CellKind::Text};
-        const int style = toInt(attribute(cell, "s"), 0);
-        const NumberFormatKind kind = style >= 0 && static_cast<std::size_t>(style) < m_styleKinds.size()
-                                          ? m_styleKinds[static_cast<std::size_t>(style)]
+        const NumberFormatKind kind = m_style >= 0 && static_cast<std::size_t>(m_style) < m_styleKinds.size()
+                                          ? m_styleKinds[static_cast<std::size_t>(m_style)]
                                           : NumberFormatKind::Number;
-        return numberCell(number, m_date1904, kind);
+        return numberLiteralCell(value, m_date1904, kind);
     }
 
-    static constexpr int kMaxRows = 1048576;
+    SheetRowSink& m_sink;
+    const ReadLimits& m_limits;
+    const SharedStrings& m_strings;
+    const std::vector<NumberFormatKind>& m_styleKinds;
+    bool m_date1904;
+    ReadStep m_step = ReadStep::Continue;
 
-    unzFile m_zip;
-    ReadLimits m_limits;
-    bool m_date1904 = false;
-    std::string m_sharedStringsPart;
-    std::string m_stylesPart;
-    std::vector<std::string> m_sharedStrings;
-    std::vector<NumberFormatKind> m_styleKinds;
+    std::vector<SheetCell> m_cells; // the current row's wanted cells
+    int m_row = -1;                 // -1 outside a row (or in one no sheet can hold)
+    int m_lastRow = -1;
+    bool m_rowHasValue = false;
+    int m_column = -1;
+    bool m_wanted = false;
+    std::string m_type;
+    int m_style = 0;
+    bool m_cellHasValue = false;
+    std::string m_value;
+    std::string m_inlineText;
+    std::string m_piece;
+    bool m_inInline = false;
+    int m_phonetic = 0;
+    Capture m_capture = Capture::None;
+};
+
+class ProgressReport {
+  public:
+    explicit ProgressReport(const ReadControl& control) : m_control(control) {}
+    void operator()(double done) {
+        const int permille = static_cast<int>(done * 1000);
+        if (m_control.progress && permille != m_last) {
+            m_last = permille;
+            m_control.progress(permille);
+        }
+    }
+
+  private:
+    const ReadControl& m_control;
+    int m_last = -1;
 };
 
 } // namespace
 
+std::string readXlsxRows(const std::filesystem::path& file, SheetRowSink& sink, ReadLimits limits,
+                         const ReadControl& control) {
+    ZipReader zip(file);
+    if (!zip.isOpen())
+        return "不是Excel工作簿（不是zip文件）";
+    std::string error;
+    const std::optional<WorkbookLayout> layout = readWorkbookLayout(zip, error);
+    if (!layout)
+        return error.empty() ? "不是Excel工作簿（缺少 xl/workbook.xml）" : error;
+    if (std::none_of(layout->sheets.begin(), layout->sheets.end(),
+                     [](const WorkbookSheet& sheet) { return sheet.worksheet; }))
+        return "不是Excel工作簿（缺少工作表）";
+
+    SharedStrings strings;
+    if (!layout->sharedStringsPart.empty()) {
+        const bool read = zip.streamPart(
+            layout->sharedStringsPart,
+            [&](std::string_view piece, double) {
+                return !control.stop.stop_requested() && strings.feed(piece, false);
+            },
+            error);
+        if (control.stop.stop_requested())
+            return kStoppedReading;
+        if (read)
+            strings.feed({}, true);
+        if (!strings.error().empty())
+            return "工作簿中的 " + layout->sharedStringsPart + " " + strings.error();
+        if (!error.empty())
+            return error; // a part the workbook names but lacks holds nothing
+    }
+    const std::vector<NumberFormatKind> styleKinds = readStyleKinds(zip, layout->stylesPart, error);
+    if (!error.empty())
+        return error;
+
+    ProgressReport progress(control);
+    for (const WorkbookSheet& sheet : layout->sheets) {
+        if (!sheet.worksheet)
+            continue;
+        const ReadStep begin = sink.beginSheet(SheetInfo{sheet.name, sheet.hidden});
+        if (begin == ReadStep::Stop)
+            break;
+        if (begin == ReadStep::NextSheet)
+            continue;
+        WorksheetStream stream(sink, limits, strings, styleKinds, layout->date1904);
+        bool stopped = false;
+        const bool read = zip.streamPart(
+            sheet.part,
+            [&](std::string_view piece, double done) {
+                if (control.stop.stop_requested()) {
+                    stopped = true;
+                    return false;
+                }
+                progress(done);
+                return stream.feed(piece, false);
+            },
+            error);
+        if (stopped)
+            return kStoppedReading;
+        if (read)
+            stream.feed({}, true);
+        if (!stream.error().empty())
+            return "工作簿中的 " + sheet.part + " " + stream.error();
+        if (!error.empty())
+            return error;
+        if (!read && !stream.stopped())
+            return "工作簿中缺少 " + sheet.part;
+        if (stream.step() == ReadStep::Stop)
+            break;
+    }
+    return {};
+}
+
 SheetRead readXlsx(const std::filesystem::path& file, ReadLimits limits) {
-    const Zip zip(unzOpen64(file.c_str()));
-    if (!zip)
-        return SheetRead{{}, "不是Excel工作簿（不是zip文件）"};
-    return XlsxReader(zip.get(), limits).read();
+    SheetCollector collector;
+    SheetRead read;
+    read.error = readXlsxRows(file, collector, limits);
+    if (read.ok()) {
+        read.sheet = std::move(collector.sheet);
+        read.sheet.trim();
+    }
+    return read;
 }
 
 } // namespace dropship

@@ -8,6 +8,7 @@
 #include "text/gbk.h"
 
 #include <algorithm>
+#include <set>
 
 namespace dropship::fuzz {
 namespace {
@@ -43,23 +44,23 @@ bool carriedUnchanged(const SheetRead& read) {
 
 void checkImport(const Sheet& sheet, std::string_view whatView) {
     const std::string what(whatView);
-    const std::string orderNumberHeader = "订单编号";
-    int orderColumn = -1; // the last such header: a later one rewrites the order numbers
-    if (!sheet.rows.empty())
-        for (int column = 0;
-             column < std::min<int>(static_cast<int>(sheet.rows[0].size()), kImportColumnLimit); ++column)
-            if (sheet.text(0, column) == orderNumberHeader)
-                orderColumn = column;
+    // The header row is searched for in the first rows, so the oracle is what may come out of any
+    // sheet: no more rows than the sheet has, each order number one of the sheet's texts (made GBK,
+    // without its NUL bytes), no NUL byte in any cell.
+    std::set<std::string> texts{""};
+    for (const auto& row : sheet.rows)
+        for (const auto& cell : row) {
+            std::string text = utf8ToGbk(cell.text);
+            std::erase(text, '\0');
+            texts.insert(std::move(text));
+        }
     OrderList sales(SalesColumn::Count);
     const int appended = importOrderSheet(sheet, sales);
-    const int expected = orderColumn >= 0 && sheet.rowCount() >= 2 ? sheet.rowCount() - 1 : 0;
-    check(appended == expected && sales.rowCount() == expected, what + ": not one sales row per data row",
-          std::to_string(appended) + " rows, expected " + std::to_string(expected));
+    check(appended == sales.rowCount() && appended <= std::max(0, sheet.rowCount() - 1),
+          what + ": more sales rows than data rows", std::to_string(appended));
     for (int row = 0; row < sales.rowCount(); ++row) {
-        std::string number = utf8ToGbk(sheet.text(row + 1, orderColumn));
-        std::erase(number, '\0');
-        check(sales.cell(row, SalesColumn::OrderNumber) == number,
-              what + ": an order number other than the sheet's", sales.cell(row, SalesColumn::OrderNumber));
+        const std::string& number = sales.cell(row, SalesColumn::OrderNumber);
+        check(texts.contains(number), what + ": an order number that is none of the sheet's texts", number);
         for (const std::string& cell : sales.rowCells(row))
             check(cell.find('\0') == std::string::npos, what + ": an imported cell holds a NUL byte", cell);
     }

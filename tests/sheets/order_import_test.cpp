@@ -88,23 +88,54 @@ TEST_P(OrderImportTest, FiveOrdersAfterThreeRowsGiveEightRows) {
     }
     // The date-time reads back as one.
     EXPECT_EQ(textToDateTime(m_sales.cell(3, SalesColumn::OrderTime)), (DateTime{2016, 1, 29, 10, 5, 3}));
-    EXPECT_EQ(m_views.informations, std::vector<std::string>{"导入完成"});
+    EXPECT_EQ(m_views.informations, std::vector<std::string>{"导入完成：新增 5 个订单"});
     EXPECT_TRUE(m_views.warnings.empty());
     EXPECT_EQ(m_views.dialogFolders, std::vector<std::filesystem::path>{m_folder.path()});
     EXPECT_EQ(gbkToUtf8(m_views.importBox),
               (m_folder / (std::string("订单") + GetParam().extension)).string());
 }
 
-TEST_P(OrderImportTest, OrderNumberHeaderWithATrailingBlankIsNotRecognised) {
-    import({{text("订单编号 "), text("收货人姓名")}, { text("1"), text("张三") }});
-    EXPECT_EQ(m_sales.rowCount(), 0);
-    EXPECT_EQ(m_views.informations, std::vector<std::string>{"导入完成"});
+// "订单编号 " with a blank was once not recognised, and the import added nothing without a word.
+TEST_P(OrderImportTest, HeaderTextsAreComparedWithoutTheirBlanksAndOrderNumberMayBe订单号) {
+    import({{text("订单编号 "), text(" 收货人姓名")}, { text("1"), text("张三") }});
+    import({{text("\t订单号"), text("收货人姓名\u3000")}, { text("2"), text("李四") }});
+    ASSERT_EQ(m_sales.rowCount(), 2);
+    EXPECT_EQ(cell(m_sales, 0, SalesColumn::OrderNumber), "1");
+    EXPECT_EQ(cell(m_sales, 0, SalesColumn::Recipient), "张三");
+    EXPECT_EQ(cell(m_sales, 1, SalesColumn::OrderNumber), "2");
+    EXPECT_EQ(cell(m_sales, 1, SalesColumn::Recipient), "李四");
+    EXPECT_EQ(m_views.informations,
+              (std::vector<std::string>{"导入完成：新增 1 个订单", "导入完成：新增 1 个订单"}));
+}
+
+// A title row above the headers once made the import find no header row and add nothing.
+TEST_P(OrderImportTest, HeaderRowIsFoundBelowATitle) {
+    FixtureRows rows{{text("2024年5月 待发货订单")}, {}, standardHeader(), order(1), order(2)};
+    import(rows);
+    ASSERT_EQ(m_sales.rowCount(), 2);
+    EXPECT_EQ(cell(m_sales, 0, SalesColumn::OrderNumber), "2000000000000001");
+    EXPECT_EQ(cell(m_sales, 1, SalesColumn::Recipient), "收件人2");
+    ASSERT_EQ(m_views.informations.size(), 1u);
+    EXPECT_TRUE(m_views.informations[0].starts_with("导入完成：新增 2 个订单（取自工作表"))
+        << m_views.informations[0];
+    EXPECT_TRUE(m_views.informations[0].ends_with("表头在第 3 行）")) << m_views.informations[0];
+
+    // Below the tenth row it is not looked for.
+    FixtureRows late(10);
+    late.push_back(standardHeader());
+    late.push_back(order(3));
+    import(late);
+    EXPECT_EQ(m_sales.rowCount(), 2);
+    ASSERT_EQ(m_views.warnings.size(), 1u);
+    EXPECT_TRUE(m_views.warnings[0].starts_with(
+        "没有导入任何订单：在工作表的前 10 行中都没有找到“订单编号”或“订单号”表头"))
+        << m_views.warnings[0];
 }
 
 TEST_P(OrderImportTest, HeaderRowOnlyAppendsNothing) {
     import({standardHeader()});
     EXPECT_EQ(m_sales.rowCount(), 0);
-    EXPECT_EQ(m_views.informations, std::vector<std::string>{"导入完成"});
+    EXPECT_EQ(m_views.informations, std::vector<std::string>{"导入完成：新增 0 个订单"});
 }
 
 TEST_P(OrderImportTest, ColumnsLeftOfTheOrderNumberAreKept) {
@@ -139,6 +170,9 @@ TEST_P(OrderImportTest, WithoutAnOrderNumberColumnNothingIsAppended) {
     import({{text("收货人姓名"), text("收货地址")}, { text("张三"), text("上海") }});
     EXPECT_EQ(m_sales.rowCount(), 2);
     EXPECT_EQ(cell(m_sales, 0, SalesColumn::Recipient), "old0");
+    EXPECT_TRUE(m_views.informations.empty());
+    ASSERT_EQ(m_views.warnings.size(), 1u);
+    EXPECT_TRUE(m_views.warnings[0].starts_with("没有导入任何订单")) << m_views.warnings[0];
 }
 
 TEST_P(OrderImportTest, ColumnsPastTheSeventyEighthAreSkipped) {

@@ -322,8 +322,7 @@ void writeCsvFixture(const std::filesystem::path& file, const FixtureRows& rows,
             } else if (cell.kind == FixtureCell::Kind::Number) {
                 text += numberText(cell.number);
             } else if (cell.kind != FixtureCell::Kind::Empty) {
-                const NumberFormatKind kind = NumberFormatKind::DateTime;
-                text += serialDateText(cell.number, false, kind).value_or("");
+                text += serialDateText(cell.number, false).value_or("");
             }
         }
         text += "\r\n";
