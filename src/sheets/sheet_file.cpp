@@ -130,14 +130,7 @@ std::string readSheetFileRows(const std::filesystem::path& file, SheetRowSink& s
 }
 
 SheetRead readSheetFile(const std::filesystem::path& file, ReadLimits limits) {
-    SheetCollector collector;
-    SheetRead read;
-    read.error = readSheetFileRows(file, collector, limits);
-    if (read.ok()) {
-        read.sheet = std::move(collector.sheet);
-        read.sheet.trim();
-    }
-    return read;
+    return readFirstSheet([&](SheetRowSink& sink) { return readSheetFileRows(file, sink, limits); });
 }
 
 } // namespace dropship

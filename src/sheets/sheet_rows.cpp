@@ -18,4 +18,15 @@ ReadStep SheetCollector::row(int row, const std::vector<SheetCell>& cells) {
     return ReadStep::Continue;
 }
 
+SheetRead readFirstSheet(const std::function<std::string(SheetRowSink&)>& read) {
+    SheetCollector collector;
+    SheetRead result;
+    result.error = read(collector);
+    if (result.ok()) {
+        result.sheet = std::move(collector.sheet);
+        result.sheet.trim();
+    }
+    return result;
+}
+
 } // namespace dropship

@@ -47,11 +47,14 @@ class SheetCollector : public SheetRowSink {
     bool wantsColumn(int) const override { return true; }
     ReadStep row(int row, const std::vector<SheetCell>& cells) override;
 
-    Sheet sheet;      // trimmed as a reader's sheet is
+    Sheet sheet; // trimmed as a reader's sheet is
     bool found = false;
 
   private:
     bool m_visibleOnly;
 };
+
+// The first worksheet whole, from a reading that hands its rows to a sink and returns its error.
+SheetRead readFirstSheet(const std::function<std::string(SheetRowSink&)>& read);
 
 } // namespace dropship

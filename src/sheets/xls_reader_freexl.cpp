@@ -1,5 +1,6 @@
 #include "sheets/cell_text.h"
 #include "sheets/xls_reader.h"
+#include "sheets/xls_serials.h"
 
 #include <cstdint>
 #include <cstring>
@@ -26,7 +27,7 @@ std::string freexlError(int code) {
     case FREEXL_BIFF_INVALID_BOF:
         return "不是Excel工作簿";
     default:
-        return "Excel工作簿已损坏（FreeXL错误 " + std::to_string(code) + "）";
+        return "Excel工作簿已损坏";
     }
 }
 
@@ -39,12 +40,17 @@ struct Workbook {
     }
 };
 
-SheetCell cellOf(const FreeXL_CellValue& value) {
+// serial: the number the cell stores, when it could be read from the records (see xls_serials.h).
+SheetCell cellOf(const FreeXL_CellValue& value, const double* serial, bool date1904) {
+    const bool dateOrTime = value.type == FREEXL_CELL_DATE || value.type == FREEXL_CELL_DATETIME ||
+                            value.type == FREEXL_CELL_TIME;
+    if (dateOrTime && serial)
+        return numberCell(*serial, date1904, NumberFormatKind::DateTime);
     switch (value.type) {
     case FREEXL_CELL_INT:
         return {std::to_string(value.value.int_value), CellKind::Number};
     case FREEXL_CELL_DOUBLE:
-        return {numberText(value.value.double_value), CellKind::Number};
+        return numberCell(value.value.double_value, date1904, NumberFormatKind::Number);
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:
         return {value.value.text_value ? value.value.text_value : "", CellKind::Text};
@@ -130,13 +136,18 @@ SheetRead readXlsInProcess(const std::filesystem::path& file, ReadLimits limits)
         result.error = freexlError(code);
         return result;
     }
+    unsigned int dateMode = FREEXL_BIFF_DATEMODE_1900;
+    freexl_get_info(workbook.handle, FREEXL_BIFF_DATEMODE, &dateMode);
+    const bool date1904 = dateMode == FREEXL_BIFF_DATEMODE_1904;
+    const XlsSerials serials = readXlsFirstSheetNumbers(file);
     const unsigned short readColumns = static_cast<unsigned short>(std::min<int>(columns, limits.maxColumns));
     for (unsigned int row = 0; row < rows; ++row) {
         for (unsigned short column = 0; column < readColumns; ++column) {
             FreeXL_CellValue value{};
             if (freexl_get_cell_value(workbook.handle, row, column, &value) != FREEXL_OK)
                 continue;
-            SheetCell cell = cellOf(value);
+            const auto serial = serials.find(xlsCellKey(row, column));
+            SheetCell cell = cellOf(value, serial == serials.end() ? nullptr : &serial->second, date1904);
             if (!cell.text.empty())
                 result.sheet.set(static_cast<int>(row), column, std::move(cell));
         }

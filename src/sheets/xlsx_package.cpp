@@ -131,7 +131,8 @@ std::optional<WorkbookLayout> readWorkbookLayout(ZipReader& zip, std::string& er
         workbookBytes ? zip.readPart("xl/_rels/workbook.xml.rels", error) : std::nullopt;
     pugi::xml_document workbook;
     pugi::xml_document relations;
-    if (!workbookBytes || !relationBytes || !parseXmlPart(workbook, *workbookBytes, "xl/workbook.xml", error) ||
+    if (!workbookBytes || !relationBytes ||
+        !parseXmlPart(workbook, *workbookBytes, "xl/workbook.xml", error) ||
         !parseXmlPart(relations, *relationBytes, "xl/_rels/workbook.xml.rels", error))
         return std::nullopt;
     WorkbookLayout layout;
@@ -155,10 +156,11 @@ std::optional<WorkbookLayout> readWorkbookLayout(ZipReader& zip, std::string& er
             continue;
         const std::string_view type = found->second.first;
         const std::string_view state = attributeNamed(sheet, "state");
-        layout.sheets.push_back(WorkbookSheet{
-            std::string(attributeNamed(sheet, "name")), found->second.second,
-            state == "hidden" || state == "veryHidden",
-            !type.ends_with("/chartsheet") && !type.ends_with("/dialogsheet") && !type.ends_with("/macrosheet")});
+        layout.sheets.push_back(
+            WorkbookSheet{std::string(attributeNamed(sheet, "name")), found->second.second,
+                          state == "hidden" || state == "veryHidden",
+                          !type.ends_with("/chartsheet") && !type.ends_with("/dialogsheet") &&
+                              !type.ends_with("/macrosheet")});
     }
     return layout;
 }

@@ -35,8 +35,8 @@ class ZipReader {
     // returns false to end early. False when the part is missing (error empty), cannot be read
     // whole (error says why) or was ended early (error empty, ended set).
     bool streamPart(const std::string& name,
-                    const std::function<bool(std::string_view piece, double done)>& consume, std::string& error,
-                    bool* ended = nullptr);
+                    const std::function<bool(std::string_view piece, double done)>& consume,
+                    std::string& error, bool* ended = nullptr);
 
   private:
     void* m_zip = nullptr;

@@ -386,14 +386,7 @@ std::string readXlsxRows(const std::filesystem::path& file, SheetRowSink& sink, 
 }
 
 SheetRead readXlsx(const std::filesystem::path& file, ReadLimits limits) {
-    SheetCollector collector;
-    SheetRead read;
-    read.error = readXlsxRows(file, collector, limits);
-    if (read.ok()) {
-        read.sheet = std::move(collector.sheet);
-        read.sheet.trim();
-    }
-    return read;
+    return readFirstSheet([&](SheetRowSink& sink) { return readXlsxRows(file, sink, limits); });
 }
 
 } // namespace dropship

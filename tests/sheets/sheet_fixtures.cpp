@@ -238,7 +238,7 @@ std::string workbookStream(const FixtureRows& rows, bool encrypted) {
 
 // A version 3 compound file (512-byte sectors): the FAT in sector 0, the directory in sector 1
 // and the workbook stream from sector 2 on, as one regular stream.
-std::string compoundFile(const std::string& stream) {
+std::string compoundFile(const std::string& stream, std::string_view streamName = "Workbook") {
     constexpr std::uint32_t kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF, kFatSector = 0xFFFFFFFD;
     const std::uint32_t streamSectors = static_cast<std::uint32_t>((stream.size() + 511) / 512);
     if (streamSectors + 2 > 128)
@@ -293,7 +293,7 @@ std::string compoundFile(const std::string& stream) {
         return out;
     };
     std::string directory = entry("Root Entry", 5, 1, kEnd, 0) +
-                            entry("Workbook", 2, kFree, 2, static_cast<std::uint32_t>(stream.size())) +
+                            entry(streamName, 2, kFree, 2, static_cast<std::uint32_t>(stream.size())) +
                             entry("", 0, kFree, 0, 0) + entry("", 0, kFree, 0, 0);
     std::string body = stream;
     body.append(streamSectors * 512 - stream.size(), '\0');
@@ -304,6 +304,10 @@ std::string compoundFile(const std::string& stream) {
 
 void writeXlsFixture(const std::filesystem::path& file, const FixtureRows& rows, bool encrypted) {
     writeBytes(file, compoundFile(workbookStream(rows, encrypted)));
+}
+
+void writeEncryptedPackageFixture(const std::filesystem::path& file) {
+    writeBytes(file, compoundFile(std::string(600, '\x5A'), "EncryptedPackage"));
 }
 
 void writeCsvFixture(const std::filesystem::path& file, const FixtureRows& rows, CsvEncoding encoding) {

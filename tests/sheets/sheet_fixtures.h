@@ -38,6 +38,9 @@ using FixtureRows = std::vector<std::vector<FixtureCell>>;
 void writeXlsxFixture(const std::filesystem::path& file, const FixtureRows& rows);
 // encrypted: a FILEPASS record marks the workbook as password-protected (the records stay plain).
 void writeXlsFixture(const std::filesystem::path& file, const FixtureRows& rows, bool encrypted = false);
+// A password-protected .xlsx as Office writes one: a compound file holding an EncryptedPackage
+// stream (here of meaningless bytes) instead of the zip archive.
+void writeEncryptedPackageFixture(const std::filesystem::path& file);
 enum class CsvEncoding { Gbk, Utf8WithMark };
 void writeCsvFixture(const std::filesystem::path& file, const FixtureRows& rows, CsvEncoding encoding);
 
