@@ -84,7 +84,7 @@ struct Workspace {
             for (int c = 0; c < 6; ++c)
                 sheet.set(r + 1, c, {gbkToUtf8(list.cell(r, columns[c])), CellKind::Text});
         orderFile = folder / "orders.xlsx";
-        if (!writeXlsx(orderFile, sheet, TextArea{}).empty())
+        if (!writeXlsx(orderFile, sheet, TextArea{}).ok())
             std::abort();
     }
     ~Workspace() { std::filesystem::remove_all(folder); }

@@ -58,6 +58,9 @@ JournalWindow::JournalWindow(std::filesystem::path journalFile, std::filesystem:
     auto* exportButton = new QPushButton(QStringLiteral("导出CSV"), this);
     exportButton->setObjectName(QStringLiteral("导出CSV"));
     connect(exportButton, &QPushButton::clicked, this, [this] { exportShown(); });
+    auto* workbookButton = new QPushButton(QStringLiteral("导出Excel"), this);
+    workbookButton->setObjectName(QStringLiteral("导出Excel"));
+    connect(workbookButton, &QPushButton::clicked, this, [this] { exportShownAsWorkbook(); });
 
     auto* grid = new QGridLayout(this);
     int column = 0;
@@ -70,6 +73,7 @@ JournalWindow::JournalWindow(std::filesystem::path journalFile, std::filesystem:
         grid->addWidget(field, 0, column++);
     }
     grid->addWidget(reloadButton, 0, column++);
+    grid->addWidget(workbookButton, 0, column++);
     grid->addWidget(exportButton, 0, column++);
     grid->addWidget(m_table, 1, 0, 1, column);
     grid->addWidget(m_status, 2, 0, 1, column);
@@ -109,6 +113,13 @@ void JournalWindow::showFiltered() {
 
 std::optional<std::filesystem::path> JournalWindow::exportShown() {
     return exportCsv(m_exportFolder, "发货记录", journalCsv(m_shown), m_shown.size(), *m_status);
+}
+
+std::optional<std::filesystem::path> JournalWindow::exportShownAsWorkbook() {
+    std::vector<std::vector<std::string>> lines;
+    for (const JournalEntry& entry : m_shown)
+        lines.push_back(journalCells(entry));
+    return exportWorkbook(m_exportFolder, "发货记录", journalColumnCaptions(), lines, *m_status);
 }
 
 } // namespace dropship

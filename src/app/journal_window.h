@@ -25,6 +25,8 @@ class JournalWindow : public QDialog {
     // Writes the attempts shown to 发货记录<date and time>.csv in the export folder; the file, or
     // none (the reason shown in the window).
     std::optional<std::filesystem::path> exportShown();
+    // The same as a workbook, 发货记录<date and time>.xlsx, every cell as text.
+    std::optional<std::filesystem::path> exportShownAsWorkbook();
 
     JournalFilter filter() const;
     QTableWidget* table() const { return m_table; }

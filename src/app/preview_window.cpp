@@ -29,6 +29,9 @@ PreviewWindow::PreviewWindow(std::vector<std::vector<std::string>> lines, std::f
     auto* exportButton = new QPushButton(QStringLiteral("导出CSV"), this);
     exportButton->setObjectName(QStringLiteral("导出CSV"));
     connect(exportButton, &QPushButton::clicked, this, [this] { exportShown(); });
+    auto* workbookButton = new QPushButton(QStringLiteral("导出Excel"), this);
+    workbookButton->setObjectName(QStringLiteral("导出Excel"));
+    connect(workbookButton, &QPushButton::clicked, this, [this] { exportShownAsWorkbook(); });
 
     m_table = readOnlyTable(QStringLiteral("匹配预览表"), previewColumnCaptions(), this);
     m_status = new QLabel(this);
@@ -38,9 +41,10 @@ PreviewWindow::PreviewWindow(std::vector<std::vector<std::string>> lines, std::f
     grid->addWidget(new QLabel(QStringLiteral("筛选"), this), 0, 0);
     grid->addWidget(m_text, 0, 1);
     grid->addWidget(m_riskyOnly, 0, 2);
-    grid->addWidget(exportButton, 0, 3);
-    grid->addWidget(m_table, 1, 0, 1, 4);
-    grid->addWidget(m_status, 2, 0, 1, 4);
+    grid->addWidget(workbookButton, 0, 3);
+    grid->addWidget(exportButton, 0, 4);
+    grid->addWidget(m_table, 1, 0, 1, 5);
+    grid->addWidget(m_status, 2, 0, 1, 5);
     resize(1000, 500);
     showFiltered();
 }
@@ -64,6 +68,10 @@ void PreviewWindow::showFiltered() {
 std::optional<std::filesystem::path> PreviewWindow::exportShown() {
     return exportCsv(m_exportFolder, "匹配预览", tableCsv(previewColumnCaptions(), m_shown), m_shown.size(),
                      *m_status);
+}
+
+std::optional<std::filesystem::path> PreviewWindow::exportShownAsWorkbook() {
+    return exportWorkbook(m_exportFolder, "匹配预览", previewColumnCaptions(), m_shown, *m_status);
 }
 
 } // namespace dropship

@@ -25,6 +25,8 @@ class PreviewWindow : public QDialog {
 
     // Writes the lines shown to 匹配预览<date and time>.csv in the export folder.
     std::optional<std::filesystem::path> exportShown();
+    // The same as a workbook, 匹配预览<date and time>.xlsx, every cell as text.
+    std::optional<std::filesystem::path> exportShownAsWorkbook();
     QTableWidget* table() const { return m_table; }
     QLabel* status() const { return m_status; }
 

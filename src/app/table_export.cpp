@@ -1,6 +1,7 @@
 #include "app/table_export.h"
 
 #include "model/atomic_file.h"
+#include "sheets/xlsx_writer.h"
 #include "text/date_time_text.h"
 #include "text/gbk.h"
 
@@ -52,6 +53,43 @@ std::optional<std::filesystem::path> exportCsv(const std::filesystem::path& fold
         return std::nullopt;
     }
     status.setText(QStringLiteral("已导出 %1 条到 ").arg(lines) + QString::fromStdString(file.string()));
+    return file;
+}
+
+std::optional<std::filesystem::path> exportWorkbook(const std::filesystem::path& folder,
+                                                    const std::string& utf8BaseName,
+                                                    const std::vector<std::string>& utf8Captions,
+                                                    const std::vector<std::vector<std::string>>& gbkLines,
+                                                    QLabel& status) {
+    Sheet sheet;
+    for (std::size_t column = 0; column < utf8Captions.size(); ++column)
+        sheet.set(0, static_cast<int>(column), SheetCell{utf8Captions[column], CellKind::Text});
+    for (std::size_t line = 0; line < gbkLines.size(); ++line)
+        for (std::size_t column = 0; column < gbkLines[line].size(); ++column)
+            sheet.set(static_cast<int>(line) + 1, static_cast<int>(column),
+                      SheetCell{gbkToUtf8(gbkLines[line][column]), CellKind::Text});
+    const std::string name = utf8BaseName + dateTimeText(currentDateTime(), 3);
+    const std::filesystem::path file = folder / (name + ".xlsx");
+    // Written beside its name and moved there whole, so a failed export leaves no half workbook.
+    const std::filesystem::path partial = folder / ("." + name + ".xlsx.part");
+    const XlsxWrite written =
+        writeXlsx(partial, sheet, TextArea{sheet.rowCount(), static_cast<int>(utf8Captions.size())});
+    std::error_code moved;
+    if (written.ok())
+        std::filesystem::rename(partial, file, moved);
+    if (!written.ok() || moved) {
+        std::filesystem::remove(partial, moved);
+        status.setText(
+            QStringLiteral("导出失败：") +
+            QString::fromStdString(written.ok() ? std::string("无法保存 ") + file.string() : written.error));
+        return std::nullopt;
+    }
+    QString text =
+        QStringLiteral("已导出 %1 条到 ").arg(gbkLines.size()) + QString::fromStdString(file.string());
+    if (!written.cutRows.empty())
+        text +=
+            QStringLiteral("（%1 条有内容超过一格能放的 32767 个字，已截断）").arg(written.cutRows.size());
+    status.setText(text);
     return file;
 }
 

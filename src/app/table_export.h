@@ -1,6 +1,7 @@
 #pragma once
 // What the journal and preview windows share: a table of GBK lines shown in a QTableWidget, and
-// those lines written as a CSV file in the working folder.
+// those lines written to the working folder as a workbook (every cell text, so no spreadsheet
+// turns an order number into a rounded number or evaluates a buyer's "=1+1") or as a CSV file.
 
 #include <QString>
 #include <filesystem>
@@ -25,5 +26,13 @@ void fillTable(QTableWidget& table, const std::vector<std::vector<std::string>>&
 std::optional<std::filesystem::path> exportCsv(const std::filesystem::path& folder,
                                                const std::string& utf8BaseName, const std::string& csv,
                                                std::size_t lines, QLabel& status);
+
+// Writes the captions and lines to <folder>/<baseName><yyyyMMddhhmmss>.xlsx, every cell as text, and
+// tells the outcome in status (naming the lines of a cell that was too long and was cut).
+std::optional<std::filesystem::path> exportWorkbook(const std::filesystem::path& folder,
+                                                    const std::string& utf8BaseName,
+                                                    const std::vector<std::string>& utf8Captions,
+                                                    const std::vector<std::vector<std::string>>& gbkLines,
+                                                    QLabel& status);
 
 } // namespace dropship

@@ -52,7 +52,7 @@ Sheet exportSheet(const OrderList& purchases, const std::filesystem::path& folde
 }
 
 std::string systemError(const char* what, const std::filesystem::path& file) {
-    return std::string(what) + " " + file.string() + "：" + std::strerror(errno);
+    return std::string(what) + " " + file.string() + "：" + fileErrorText(errno);
 }
 
 // Moves temporary to target unless target exists; false with errno EEXIST when it does.
@@ -78,6 +78,26 @@ void syncFile(const std::filesystem::path& file) {
 
 } // namespace
 
+std::string fileErrorText(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "磁盘已满";
+    case EACCES:
+    case EPERM:
+        return "没有写入权限";
+    case EROFS:
+        return "磁盘只读";
+    case ENOENT:
+    case ENOTDIR:
+        return "文件夹不存在";
+    case EIO:
+        return "磁盘读写出错";
+    default:
+        return "系统错误 " + std::to_string(error);
+    }
+}
+
 std::string exportFileName(const DateTime& now) {
     return kExportBaseName + timeStamp(now) + ".xlsx";
 }
@@ -98,12 +118,15 @@ ExportResult exportPurchaseList(const OrderList& purchases, const std::filesyste
 
     int listRows = 0;
     const Sheet sheet = exportSheet(purchases, folder, listRows);
-    const std::string written = writeXlsx(temporary, sheet, TextArea{listRows, PurchaseColumn::Count});
-    if (!written.empty()) {
+    const XlsxWrite written = writeXlsx(temporary, sheet, TextArea{listRows, PurchaseColumn::Count});
+    if (!written.ok()) {
         ::unlink(temporary.c_str());
-        result.error = result.file.string() + "：" + written;
+        result.error = result.file.string() + "：" + written.error;
         return result;
     }
+    for (const int row : written.cutRows)
+        if (row < listRows)
+            result.cutRows.push_back(row + 1);
     syncFile(temporary);
     const std::string stem = result.file.stem().string();
     for (int attempt = 1;; ++attempt) {
@@ -124,8 +147,19 @@ ExportResult exportPurchaseList(const OrderList& purchases, const std::filesyste
 void runPurchaseExport(CommandViews& views, const OrderList& purchases, const std::filesystem::path& folder,
                        const DateTime& now) {
     const ExportResult result = exportPurchaseList(purchases, folder, now);
-    if (!result.ok())
+    if (!result.ok()) {
         views.showWarning(utf8ToGbk("导出到EXCEL失败：" + result.error));
+        return;
+    }
+    if (!result.cutRows.empty()) {
+        std::string rows;
+        for (std::size_t i = 0; i < result.cutRows.size() && i < 10; ++i)
+            rows += (i ? "、" : "") + std::to_string(result.cutRows[i]);
+        if (result.cutRows.size() > 10)
+            rows += " 等";
+        views.showInformation(utf8ToGbk("已导出到 " + result.file.filename().string() + "，但第 " + rows +
+                                        " 行有内容超过表格一格能放的 32767 个字，已截断"));
+    }
 }
 
 } // namespace dropship

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace dropship {
 
@@ -22,6 +23,7 @@ std::string exportFileName(const DateTime& now);
 struct ExportResult {
     std::filesystem::path file; // the written workbook
     std::string error;          // UTF-8, naming the file; empty on success
+    std::vector<int> cutRows;   // list rows (1-based) with a cell cut at a cell's limit
     bool ok() const { return error.empty(); }
 };
 
@@ -31,7 +33,11 @@ struct ExportResult {
 ExportResult exportPurchaseList(const OrderList& purchases, const std::filesystem::path& folder,
                                 const DateTime& now);
 
-// The command: silent on success, a warning when the workbook could not be written.
+// Why a file operation failed, in the owner's words ("磁盘已满"), from errno.
+std::string fileErrorText(int error);
+
+// The command: silent on success, a warning when the workbook could not be written, a notice
+// naming the rows when a cell was too long for a spreadsheet and was cut.
 void runPurchaseExport(CommandViews& views, const OrderList& purchases, const std::filesystem::path& folder,
                        const DateTime& now);
 

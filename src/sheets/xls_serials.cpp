@@ -114,7 +114,8 @@ class CompoundFile {
     }
 
     // The bytes of a chain of sectors (mini sectors of the mini stream when mini).
-    std::optional<std::string> chain(std::uint32_t start, const std::vector<std::uint32_t>& table, bool mini) const {
+    std::optional<std::string> chain(std::uint32_t start, const std::vector<std::uint32_t>& table,
+                                     bool mini) const {
         std::string out;
         const std::size_t size = mini ? m_miniSectorSize : m_sectorSize;
         for (std::uint32_t at = start; at != kEndOfChain; at = table[at]) {
@@ -172,7 +173,8 @@ XlsSerials readXlsFirstSheetNumbers(const std::filesystem::path& file) {
         const std::uint16_t length = u16(*stream, at + 2);
         if (at + 4 + length > stream->size())
             break;
-        if (type == 0x0085 && length >= 6 && !firstSheet && static_cast<unsigned char>((*stream)[at + 9]) == 0)
+        if (type == 0x0085 && length >= 6 && !firstSheet &&
+            static_cast<unsigned char>((*stream)[at + 9]) == 0)
             firstSheet = u32(*stream, at + 4);
         if (type == 0x000A) // EOF of the globals
             break;

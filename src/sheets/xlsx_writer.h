@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace dropship {
 
@@ -17,8 +19,23 @@ struct TextArea {
     int columns = 0;
 };
 
-// Writes file (created or truncated) and returns the empty text, or why it could not (UTF-8).
-// Rows are written in order with constant memory, so a large sheet needs no more than one row.
-std::string writeXlsx(const std::filesystem::path& file, const Sheet& sheet, TextArea textArea);
+// A cell holds at most this many characters; a longer text is cut there.
+inline constexpr std::size_t kMaxCellCharacters = 32767;
+
+struct XlsxWrite {
+    std::string error;        // why the file could not be written (Chinese); empty when it was
+    std::vector<int> cutRows; // sheet rows (0-based) with a cell cut at kMaxCellCharacters
+    bool ok() const { return error.empty(); }
+};
+
+// Writes file (created or truncated). Rows are written in order with constant memory, so a large
+// sheet needs no more than one row.
+XlsxWrite writeXlsx(const std::filesystem::path& file, const Sheet& sheet, TextArea textArea);
+
+// The first kMaxCellCharacters characters of a UTF-8 text (all of it when it is not longer).
+std::string_view cellTextWithinLimit(std::string_view utf8);
+
+// Why libxlsxwriter could not do something, in the owner's words.
+std::string xlsxWriterErrorText(int error);
 
 } // namespace dropship

@@ -2,13 +2,30 @@
 
 #include "text/gbk.h"
 
+#include <string_view>
+
 namespace dropship {
 namespace {
 
+bool allDigits(std::string_view field) {
+    return !field.empty() && field.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool startsLikeAFormula(std::string_view field) {
+    return !field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
+}
+
 void appendLine(std::string& csv, const std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        csv += i ? ",\"" : "\"";
-        for (const char c : fields[i]) {
+        if (i)
+            csv += ',';
+        const std::string& field = fields[i];
+        if (allDigits(field)) {
+            csv += "=\"" + field + "\"";
+            continue;
+        }
+        csv += startsLikeAFormula(field) ? "\"'" : "\"";
+        for (const char c : field) {
             if (c == '"')
                 csv += '"';
             csv += c;

@@ -4,6 +4,8 @@
 #include "app/preview_window.h"
 #include "app_test_support.h"
 #include "model/order_columns.h"
+#include "sheets/xlsx_reader.h"
+#include "shipping/match_preview.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -70,6 +72,18 @@ class PreviewWindowTest : public QObject {
         const std::string csv = gbkToUtf8(fileBytes(*exported).toStdString());
         QVERIFY(csv.find("\"YT2\"") != std::string::npos);
         QVERIFY(csv.find("\"YT1\"") == std::string::npos);
+        // The workbook holds the same lines under the captions, every cell as text.
+        child<QPushButton>(*preview, QStringLiteral("导出Excel"))->click();
+        const QString status = preview->status()->text();
+        QVERIFY2(status.startsWith(QStringLiteral("已导出 1 条到 ")) &&
+                     status.endsWith(QStringLiteral(".xlsx")),
+                 qPrintable(status));
+        const SheetRead workbook =
+            readXlsx(status.mid(QStringLiteral("已导出 1 条到 ").size()).toStdString());
+        QVERIFY2(workbook.ok(), workbook.error.c_str());
+        QCOMPARE(workbook.sheet.rowCount(), 2);
+        QCOMPARE(workbook.sheet.text(0, 0), previewColumnCaptions()[0]);
+        QCOMPARE(QString::fromStdString(workbook.sheet.text(1, 2)), table->item(0, 2)->text());
         child<QCheckBox>(*preview, QStringLiteral("只看有风险的"))->setChecked(false);
         child<QLineEdit>(*preview, QStringLiteral("筛选"))->clear();
 

@@ -61,7 +61,7 @@ class SheetCommandsTest : public QObject {
         QTRY_COMPARE(m_window->salesModel().rowCount(), 2); // the view shows them
         QMessageBox* box = openBox(WindowNotices::informationBoxName());
         QVERIFY(box);
-        QCOMPARE(box->text(), QStringLiteral("导入完成"));
+        QCOMPARE(box->text(), QStringLiteral("导入完成：新增 2 个订单"));
         box->close();
     }
 

@@ -81,7 +81,8 @@ void expectTimesKept(const OrderList& sales, const RecordingViews& views, const 
     const char* numbers[] = {"1001", "1002", "1003", "1005"};
     for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(sales.cell(row, SalesColumn::OrderNumber), numbers[row]) << what;
-        EXPECT_EQ(sales.cell(row, SalesColumn::OrderTime), "2016-01-28 10:05:03") << what << " " << numbers[row];
+        EXPECT_EQ(sales.cell(row, SalesColumn::OrderTime), "2016-01-28 10:05:03")
+            << what << " " << numbers[row];
     }
     ASSERT_EQ(views.informations.size(), 1u) << what;
     EXPECT_EQ(views.informations[0],
@@ -144,9 +145,8 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     const std::filesystem::path csv = m_folder / "rounded.csv";
     writeBytes(csv, "订单编号,收货人姓名\n357568989187886123,王五\n");
     std::string output;
-    const std::filesystem::path saved =
-        convertWithLibreOffice(csv, "xlsx:Calc MS Excel 2007 XML", m_folder / "lo", output,
-                               "Text - txt - csv (StarCalc):44,34,76");
+    const std::filesystem::path saved = convertWithLibreOffice(
+        csv, "xlsx:Calc MS Excel 2007 XML", m_folder / "lo", output, "Text - txt - csv (StarCalc):44,34,76");
     ASSERT_FALSE(saved.empty()) << output;
     import(saved);
     ASSERT_EQ(m_sales.rowCount(), 4);
@@ -171,9 +171,11 @@ wb.save(sys.argv[1]))");
     std::string output;
     std::vector<Case> cases{
         {"LibreOffice CSV, UTF-8 without a mark",
-         convertWithLibreOffice(workbook, "csv:Text - txt - csv (StarCalc):44,34,76", m_folder / "lo-csv", output)},
+         convertWithLibreOffice(workbook, "csv:Text - txt - csv (StarCalc):44,34,76", m_folder / "lo-csv",
+                                output)},
         {"LibreOffice tab-separated text, UTF-8",
-         convertWithLibreOffice(workbook, "txt:Text - txt - csv (StarCalc):9,34,76", m_folder / "lo-txt", output)},
+         convertWithLibreOffice(workbook, "txt:Text - txt - csv (StarCalc):9,34,76", m_folder / "lo-txt",
+                                output)},
     };
     const char* codecs[][2] = {{"utf-16", "\t"}, {"utf-16-be", ","}, {"utf-8-sig", ","}, {"gbk", ","}};
     for (const auto& [codec, separator] : codecs) {
@@ -245,8 +247,9 @@ hidden.sheet_state = "hidden"
 wb.save(sys.argv[1]))");
     import(none);
     EXPECT_EQ(m_sales.rowCount(), 2);
-    EXPECT_EQ(lastNotice(), "没有导入任何订单：在每个可见工作表的前 10 行中都没有找到“订单编号”或“订单号”表头"
-                            "（查看了工作表“汇总”、“明细”）；隐藏的工作表“备份”没有查看，如要导入请先取消隐藏");
+    EXPECT_EQ(lastNotice(),
+              "没有导入任何订单：在每个可见工作表的前 10 行中都没有找到“订单编号”或“订单号”表头"
+              "（查看了工作表“汇总”、“明细”）；隐藏的工作表“备份”没有查看，如要导入请先取消隐藏");
 }
 
 // Files that cannot be read get a plain reason, without a library's codes or English.

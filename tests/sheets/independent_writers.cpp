@@ -57,7 +57,8 @@ ToolRun runPython(const std::string& script, const std::vector<std::string>& arg
     ToolRun run = runProgram(argv);
     ::unlink(name);
     if (!run.ok())
-        run.output += "\n(needs Debian's python3-openpyxl, python3-xlwt and python3-msoffcrypto-tool: scripts/setup)";
+        run.output +=
+            "\n(needs Debian's python3-openpyxl, python3-xlwt and python3-msoffcrypto-tool: scripts/setup)";
     return run;
 }
 
@@ -70,8 +71,8 @@ std::filesystem::path convertWithLibreOffice(const std::filesystem::path& file, 
                                   "--headless"};
     if (!inputFilter.empty())
         argv.push_back("--infilter=" + inputFilter);
-    for (const std::string& argument : {std::string("--convert-to"), filter, std::string("--outdir"), folder.string(),
-                                        file.string()})
+    for (const std::string& argument :
+         {std::string("--convert-to"), filter, std::string("--outdir"), folder.string(), file.string()})
         argv.push_back(argument);
     const ToolRun run = runProgram(argv);
     output = run.output;

@@ -4,6 +4,7 @@
 #include "sheet_fixtures.h"
 #include "sheets/purchase_export.h"
 #include "sheets/xlsx_reader.h"
+#include "sheets/xlsx_writer.h"
 #include "text/gbk.h"
 
 #include <gtest/gtest.h>
@@ -160,14 +161,32 @@ TEST_F(PurchaseExportTest, FolderThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
-TEST_F(PurchaseExportTest, CellTooLongForExcelFailsWithoutLeavingAFile) {
-    fill(1);
-    m_purchases.setCell(0, PurchaseColumn::ItemTitle, std::string(40000, 'x')); // Excel holds 32767
+// One cell past a spreadsheet cell's 32,767 characters once failed the whole export (with the
+// library's English words in the message): it is cut at the limit and the notice names its row.
+TEST_F(PurchaseExportTest, CellTooLongForExcelIsCutAndItsRowNamed) {
+    fill(3);
+    std::string title;
+    for (int i = 0; i < 20000; ++i)
+        title += utf8ToGbk("长"); // 40,000 bytes of GBK, 20,000 characters: fits
+    m_purchases.setCell(0, PurchaseColumn::ItemTitle, title);
+    m_purchases.setCell(2, PurchaseColumn::Address, std::string(40000, 'x'));
     RecordingViews views;
     runPurchaseExport(views, m_purchases, m_folder.path(), kNow);
-    ASSERT_EQ(views.warnings.size(), 1u);
-    EXPECT_NE(views.warnings[0].find("第1行第5列"), std::string::npos) << views.warnings[0];
-    EXPECT_TRUE(folderNames().empty());
+    EXPECT_TRUE(views.warnings.empty());
+    ASSERT_EQ(views.informations.size(), 1u);
+    EXPECT_EQ(views.informations[0],
+              "已导出到 " + exportFileName(kNow) + "，但第 3 行有内容超过表格一格能放的 32767 个字，已截断");
+    const Sheet sheet = readBack(m_folder / exportFileName(kNow));
+    EXPECT_EQ(sheet.text(0, PurchaseColumn::ItemTitle), gbkToUtf8(title));
+    EXPECT_EQ(sheet.text(2, PurchaseColumn::Address), std::string(32767, 'x'));
+    EXPECT_EQ(sheet.text(2, PurchaseColumn::OrderNumber), "1234567890123452");
+}
+
+TEST(CellTextWithinLimit, CutsOnACharacterBoundary) {
+    std::string text(32766, 'a');
+    text += "长长"; // the 32,767th character is the first 长
+    EXPECT_EQ(cellTextWithinLimit(text), std::string(32766, 'a') + "长");
+    EXPECT_EQ(cellTextWithinLimit("短"), "短");
 }
 
 TEST_F(PurchaseExportTest, SuccessShowsNothing) {
