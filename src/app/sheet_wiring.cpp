@@ -1,6 +1,7 @@
 #include "app/sheet_wiring.h"
 
 #include "app/application.h"
+#include "app/order_import_runner.h"
 #include "sheets/order_import.h"
 #include "sheets/purchase_export.h"
 #include "text/date_time_text.h"
@@ -11,7 +12,9 @@ void wireSheetCommands(Application& app) {
     const std::filesystem::path folder = app.config().workingFolder;
     const std::shared_ptr<OrderList> sales = app.sales();
     const std::shared_ptr<OrderList> purchases = app.purchases();
-    app.setImportCommand([folder, sales](CommandViews& views) { runOrderImport(views, *sales, folder); });
+    // The runner lives as long as the command that holds it (the application's).
+    auto runner = std::make_shared<OrderImportRunner>(sales, folder);
+    app.setImportCommand([runner](CommandViews& views) { runner->start(views); });
     app.setExportCommand([folder, purchases](CommandViews& views) {
         runPurchaseExport(views, *purchases, folder, currentDateTime());
     });

@@ -10,6 +10,7 @@
 #include "sheets/xlsx_reader.h"
 
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 
 namespace dropship {
@@ -53,15 +54,48 @@ class SheetCommandsTest : public QObject {
         QCOMPARE(dialogFolders.size(), std::size_t{1});
         QCOMPARE(dialogFolders[0], folder());
         QCOMPARE(importBox()->text(), QString::fromStdString(file.string()));
-        QCOMPARE(m_window->sales().rowCount(), 2);
+        // Read on a thread of its own: the rows come once the whole file is read.
+        QTRY_COMPARE(m_window->sales().rowCount(), 2);
         QCOMPARE(fromGbk(m_window->sales().cell(0, SalesColumn::Recipient)), QStringLiteral("张三"));
         QCOMPARE(fromGbk(m_window->sales().cell(0, SalesColumn::Mobile)), QStringLiteral("13800138000"));
         QCOMPARE(fromGbk(m_window->sales().cell(1, SalesColumn::OrderNumber)),
                  QStringLiteral("1234567890123457"));
         QTRY_COMPARE(m_window->salesModel().rowCount(), 2); // the view shows them
-        QMessageBox* box = openBox(WindowNotices::informationBoxName());
-        QVERIFY(box);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = openBox(WindowNotices::informationBoxName())));
         QCOMPARE(box->text(), QStringLiteral("导入完成：新增 2 个订单"));
+        box->close();
+    }
+
+    // 停止 while a large file is read: nothing is appended, and the owner is told so.
+    void stopEndsAnImportWithoutAddingAnything() {
+        const std::filesystem::path file = folder() / "大文件.xlsx";
+        FixtureRows rows{{text("订单编号"), text("收货人姓名"), text("收货地址")}};
+        for (int n = 0; n < 60000; ++n)
+            rows.push_back({text(std::to_string(3575689891878861LL + n)), text("收件人"),
+                            text("浙江省 杭州市 西湖区 文三路 " + std::to_string(n) + " 号")});
+        writeXlsxFixture(file, rows);
+        m_window->setFileChooser(
+            [&](const std::filesystem::path&) { return std::optional<std::filesystem::path>(file); });
+        button(QStringLiteral("导入"))->click();
+        QProgressDialog* progress = nullptr;
+        QTRY_VERIFY((progress = m_window->findChild<QProgressDialog*>(QStringLiteral("导入进度"))));
+        QVERIFY(progress->isVisible());
+        QPushButton* stop = progress->findChild<QPushButton*>();
+        QVERIFY(stop);
+        QCOMPARE(stop->text(), QStringLiteral("停止"));
+        stop->click();
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = openBox(WindowNotices::informationBoxName())));
+        QCOMPARE(box->text(), QStringLiteral("导入已停止，没有添加任何订单"));
+        box->close();
+        QCOMPARE(m_window->sales().rowCount(), 0);
+
+        // The next import of the same file runs to its end.
+        button(QStringLiteral("导入"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->sales().rowCount(), 60000, 30000);
+        QTRY_VERIFY((box = openBox(WindowNotices::informationBoxName())));
+        QCOMPARE(box->text(), QStringLiteral("导入完成：新增 60000 个订单"));
         box->close();
     }
 
@@ -71,20 +105,24 @@ class SheetCommandsTest : public QObject {
         m_window->setFileChooser([](const std::filesystem::path&) { return std::nullopt; });
         importBox()->setText(QString::fromStdString(file.string()));
         button(QStringLiteral("导入"))->click();
-        QCOMPARE(m_window->sales().rowCount(), 1);
+        QTRY_COMPARE(m_window->sales().rowCount(), 1);
         QCOMPARE(importBox()->text(), QString::fromStdString(file.string()));
-        if (QMessageBox* box = openBox(WindowNotices::informationBoxName()))
-            box->close();
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = openBox(WindowNotices::informationBoxName())));
+        box->close();
 
         importBox()->setText(QStringLiteral("不存在.xlsx"));
         button(QStringLiteral("导入"))->click();
-        QCOMPARE(m_window->sales().rowCount(), 1);
         QMessageBox* warning = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* candidate = qobject_cast<QMessageBox*>(widget);
-                candidate && candidate->isVisible() && candidate->icon() == QMessageBox::Warning)
-                warning = candidate;
-        QVERIFY(warning);
+        auto findWarning = [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* candidate = qobject_cast<QMessageBox*>(widget);
+                    candidate && candidate->isVisible() && candidate->icon() == QMessageBox::Warning)
+                    warning = candidate;
+            return warning != nullptr;
+        };
+        QTRY_VERIFY(findWarning());
+        QCOMPARE(m_window->sales().rowCount(), 1);
         QVERIFY2(warning->text().contains(QStringLiteral("不存在.xlsx")), qPrintable(warning->text()));
         QVERIFY(!openBox(WindowNotices::informationBoxName()));
         warning->close();

@@ -15,9 +15,10 @@ namespace {
 
 using namespace test;
 
-const std::vector<std::string> kCaptions{"订单号", "收件人", "手机号", "备注", "金额", "编号", "地址", "留言"};
-const std::vector<std::string> kCells{"357568989187886123", "=1+1",      "+86 138",   "@SUM(1)",
-                                      "-5+2",               "0012",      "张三,李四", "say \"hi\""};
+const std::vector<std::string> kCaptions{"订单号", "收件人", "手机号", "备注",
+                                         "金额",   "编号",   "地址",   "留言"};
+const std::vector<std::string> kCells{"357568989187886123", "=1+1",      "+86 138", "@SUM(1)", "-5+2", "0012",
+                                      "张三,李四",          "say \"hi\""};
 
 TEST(TableExports, CsvThatASpreadsheetCannotBend) {
     TemporaryFolder folder;
@@ -28,14 +29,15 @@ TEST(TableExports, CsvThatASpreadsheetCannotBend) {
     const std::filesystem::path file = folder / "table.csv";
     writeBytes(file, gbkToUtf8(csv)); // LibreOffice is told UTF-8 below; the fields are what matter
     std::string output;
-    const std::filesystem::path opened = convertWithLibreOffice(file, "xlsx:Calc MS Excel 2007 XML", folder / "lo",
-                                                                output, "Text - txt - csv (StarCalc):44,34,76");
+    const std::filesystem::path opened = convertWithLibreOffice(
+        file, "xlsx:Calc MS Excel 2007 XML", folder / "lo", output, "Text - txt - csv (StarCalc):44,34,76");
     ASSERT_FALSE(opened.empty()) << output;
     const SheetRead read = readXlsx(opened);
     ASSERT_TRUE(read.ok()) << read.error;
     for (std::size_t column = 0; column < kCells.size(); ++column) {
         const SheetCell& cell = read.sheet.rows.at(1).at(column);
-        const bool neutralised = std::string_view("=+-@").find(kCells[column].front()) != std::string_view::npos;
+        const bool neutralised =
+            std::string_view("=+-@").find(kCells[column].front()) != std::string_view::npos;
         EXPECT_EQ(cell.text, neutralised ? "'" + kCells[column] : kCells[column]) << column;
         EXPECT_EQ(cell.kind, CellKind::Text) << column;
     }
@@ -59,8 +61,8 @@ TEST(TableExports, WorkbookOfTextCellsReadsTheSameEverywhere) {
     ASSERT_FALSE(csv.empty()) << output;
     const ToolRun xlsx2csv = runProgram({"/usr/bin/xlsx2csv", file.string()});
     ASSERT_TRUE(xlsx2csv.ok()) << xlsx2csv.output << " (needs Debian's xlsx2csv: scripts/setup)";
-    for (const auto& [reader, text] :
-         {std::pair<std::string, std::string>{"LibreOffice", readBytes(csv)}, {"xlsx2csv", xlsx2csv.output}}) {
+    for (const auto& [reader, text] : {std::pair<std::string, std::string>{"LibreOffice", readBytes(csv)},
+                                       {"xlsx2csv", xlsx2csv.output}}) {
         const Sheet back = readCsv(text);
         for (std::size_t column = 0; column < kCells.size(); ++column)
             EXPECT_EQ(back.text(1, static_cast<int>(column)), kCells[column]) << reader << " " << column;
