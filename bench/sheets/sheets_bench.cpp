@@ -1,6 +1,10 @@
 // Export and import of a 100,000-row purchase list, each timed against the list file's own save
 // and load of the same list in the same run (counter "ratio"): what a spreadsheet costs next to
-// the program's own file.
+// the program's own file. Then the same import and export beside the fastest independent tools
+// here (measured: gnumeric's ssconvert reads a 100,000-row workbook in about the time xlsx2csv
+// takes, LibreOffice and openpyxl take longer; Python's xlsxwriter writes one about three times
+// faster than ssconvert), run as processes on the same files ("ratio" = ours / theirs), and the
+// import's peak memory above the resting size (counter "peak_MB"), for 6 and for 32 columns.
 #include "../bench_timing.h"
 #include "model/list_file.h"
 #include "model/order_columns.h"
@@ -12,8 +16,16 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <malloc.h>
 #include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace dropship {
 namespace {
@@ -86,12 +98,36 @@ struct Workspace {
         orderFile = folder / "orders.xlsx";
         if (!writeXlsx(orderFile, sheet, TextArea{}).ok())
             std::abort();
+        // The same orders among 26 more columns, as the marketplace's full export has them.
+        for (int r = 0; r <= kRows; ++r)
+            for (int c = 6; c < 32; ++c)
+                sheet.set(r, c,
+                          {r == 0 ? "列" + std::to_string(c) : "其他内容" + std::to_string(r % 1000),
+                           CellKind::Text});
+        wideOrderFile = folder / "orders-32.xlsx";
+        if (!writeXlsx(wideOrderFile, sheet, TextArea{}).ok())
+            std::abort();
+        // The purchase list as CSV for the independent writer, which writes it as a text workbook.
+        listCsv = folder / "purchases.csv";
+        std::ofstream csv(listCsv, std::ios::binary);
+        for (int r = 0; r < kRows; ++r) {
+            for (int c = 0; c < PurchaseColumn::Count; ++c) {
+                std::string cell = gbkToUtf8(list.cell(r, c));
+                std::string quoted = "\"";
+                for (char ch : cell)
+                    quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+                csv << (c ? "," : "") << quoted << '"';
+            }
+            csv << "\n";
+        }
     }
     ~Workspace() { std::filesystem::remove_all(folder); }
 
     std::filesystem::path folder;
     std::filesystem::path listFile;
     std::filesystem::path orderFile;
+    std::filesystem::path wideOrderFile;
+    std::filesystem::path listCsv;
     OrderList list{PurchaseColumn::Count};
 };
 
@@ -128,10 +164,8 @@ void BM_ImportOrderFile(benchmark::State& state) {
     for (auto _ : state) {
         OrderList sales(SalesColumn::Count);
         const double seconds = secondsOf([&] {
-            ReadLimits limits;
-            limits.maxColumns = kImportColumnLimit;
-            const SheetRead read = readSheetFile(space.orderFile, limits);
-            benchmark::DoNotOptimize(importOrderSheet(read.sheet, sales));
+            OrderFileImport import = readOrderFile(space.orderFile);
+            sales.appendRows(std::move(import.found.rows));
         });
         if (sales.rowCount() != kRows)
             state.SkipWithError("import lost rows");
@@ -143,6 +177,129 @@ void BM_ImportOrderFile(benchmark::State& state) {
     bench::reportRatio(state, measured, baseline);
 }
 
+// Runs a program and waits for it; false when it could not run or failed.
+bool runProgram(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (std::string& argument : argv)
+        args.push_back(argument.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// A value of /proc/self/status in kB ("VmHWM", "VmRSS").
+long statusKilobytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(key + ":"))
+            return std::stol(line.substr(key.size() + 1));
+    return -1;
+}
+
+// The import of a 100,000-row order file as the window runs it (read, then appended), against
+// gnumeric's ssconvert reading the same workbook into CSV.
+void BM_ImportBesideSsconvert(benchmark::State& state) {
+    Workspace& space = workspace();
+    double measured = 0;
+    double baseline = 0;
+    for (auto _ : state) {
+        OrderList sales(SalesColumn::Count);
+        const double seconds = secondsOf([&] {
+            OrderFileImport import = readOrderFile(space.orderFile);
+            sales.appendRows(std::move(import.found.rows));
+        });
+        if (sales.rowCount() != kRows)
+            state.SkipWithError("import lost rows");
+        state.SetIterationTime(seconds);
+        measured += seconds;
+        const std::filesystem::path out = space.folder / "ssconvert.csv";
+        bool ran = false;
+        baseline += secondsOf([&] {
+            ran = runProgram({"/usr/bin/ssconvert", space.orderFile.string(), out.string()});
+        });
+        if (!ran)
+            state.SkipWithError("ssconvert did not run (scripts/setup installs gnumeric)");
+        std::filesystem::remove(out);
+    }
+    bench::reportRatio(state, measured, baseline);
+}
+
+// The purchase list's export against Python's xlsxwriter writing the same 100,000 x 14 cells as
+// text (from a CSV it reads first, which is part of its work as the list is of ours).
+void BM_ExportBesideXlsxwriter(benchmark::State& state) {
+    Workspace& space = workspace();
+    const std::string script = R"(
+import sys, csv, xlsxwriter
+wb = xlsxwriter.Workbook(sys.argv[2], {"constant_memory": True})
+ws = wb.add_worksheet()
+text = wb.add_format({"num_format": "@"})
+for r, row in enumerate(csv.reader(open(sys.argv[1], encoding="utf-8", newline=""))):
+    for c, value in enumerate(row):
+        ws.write_string(r, c, value, text)
+wb.close()
+)";
+    const std::filesystem::path scriptFile = space.folder / "write.py";
+    std::ofstream(scriptFile) << script;
+    double measured = 0;
+    double baseline = 0;
+    int second = 0;
+    for (auto _ : state) {
+        const DateTime now{2024, 5, 13, 10, 0, ++second};
+        ExportResult result;
+        const double seconds = secondsOf([&] { result = exportPurchaseList(space.list, space.folder, now); });
+        if (!result.ok())
+            state.SkipWithError(result.error.c_str());
+        std::filesystem::remove(result.file);
+        state.SetIterationTime(seconds);
+        measured += seconds;
+        const std::filesystem::path out = space.folder / "xlsxwriter.xlsx";
+        bool ran = false;
+        baseline += secondsOf([&] {
+            ran = runProgram({"/usr/bin/python3", scriptFile.string(), space.listCsv.string(), out.string()});
+        });
+        if (!ran)
+            state.SkipWithError("python3-xlsxwriter did not run");
+        std::filesystem::remove(out);
+    }
+    bench::reportRatio(state, measured, baseline);
+}
+
+// Peak memory of the import above the resting size, for the 6-column file (range 0) and the one
+// with 32 columns (range 1): the kernel's high-water mark is reset before each import.
+void BM_ImportPeakMemory(benchmark::State& state) {
+    Workspace& space = workspace();
+    const std::filesystem::path& file = state.range(0) == 0 ? space.orderFile : space.wideOrderFile;
+    double peak = 0;
+    for (auto _ : state) {
+        // Memory the heap keeps after freeing (the workspace's building) would be reused unseen.
+        ::malloc_trim(0);
+        const long resting = statusKilobytes("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5"; // resets VmHWM to the current size
+        OrderList sales(SalesColumn::Count);
+        const double seconds = secondsOf([&] {
+            OrderFileImport import = readOrderFile(file);
+            sales.appendRows(std::move(import.found.rows));
+        });
+        if (sales.rowCount() != kRows)
+            state.SkipWithError("import lost rows");
+        state.SetIterationTime(seconds);
+        peak = std::max(peak, (statusKilobytes("VmHWM") - resting) / 1024.0);
+    }
+    state.counters["peak_MB"] = peak;
+}
+
+BENCHMARK(BM_ImportBesideSsconvert)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportBesideXlsxwriter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportPeakMemory)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExportPurchaseList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportOrderFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -43,7 +43,8 @@ void OrderImportRunner::start(CommandViews& views) {
     m_gate = std::make_shared<JobGate>();
     m_permille = std::make_shared<std::atomic<int>>(0);
 
-    m_progress = new QProgressDialog(QStringLiteral("正在导入订单…"), QStringLiteral("停止"), 0, 1000, window);
+    m_progress =
+        new QProgressDialog(QStringLiteral("正在导入订单…"), QStringLiteral("停止"), 0, 1000, window);
     m_progress->setObjectName(QStringLiteral("导入进度"));
     m_progress->setWindowTitle(QStringLiteral("导入订单"));
     m_progress->setAutoClose(false);
@@ -74,7 +75,8 @@ void OrderImportRunner::start(CommandViews& views) {
             warning = false;
         }
         QMetaObject::invokeMethod(
-            self, [self, notice, warning] {
+            self,
+            [self, notice, warning] {
                 if (self)
                     self->finish(notice, warning);
             },

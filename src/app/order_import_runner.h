@@ -10,12 +10,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QProgressDialog>
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <thread>
-
-#include <QProgressDialog>
 class QTimer;
 
 namespace dropship {
