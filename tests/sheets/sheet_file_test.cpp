@@ -80,6 +80,23 @@ TEST_F(SheetFileRefusals, FilesThatAreNoSpreadsheet) {
     }
 }
 
+// A file shorter than the eight bytes of the format probe once read as an empty sheet without a
+// word: the probe had ended the stream, so reading it again from its start read nothing.
+TEST_F(SheetFileRefusals, TextFilesShorterThanTheProbeAreRead) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"a,b\n1,2", {"a", "1"}}, {"x", {"x"}}, {"1\r\n2", {"1", "2"}}};
+    for (const auto& [bytes, firstColumn] : cases) {
+        writeBytes(m_folder / "short.csv", bytes);
+        const SheetRead read = readSheetFile(m_folder / "short.csv");
+        ASSERT_TRUE(read.ok()) << read.error;
+        ASSERT_EQ(read.sheet.rowCount(), static_cast<int>(firstColumn.size())) << bytes;
+        for (std::size_t row = 0; row < firstColumn.size(); ++row)
+            EXPECT_EQ(read.sheet.text(static_cast<int>(row), 0), firstColumn[row]) << bytes;
+    }
+    writeBytes(m_folder / "empty.csv", "");
+    EXPECT_EQ(readSheetFile(m_folder / "empty.csv").error, "文件是空的");
+}
+
 TEST_F(SheetFileRefusals, FormatIsToldByContentNotName) {
     writeXlsxFixture(m_folder / "really-xlsx.xls", {{text("订单编号")}, {text("1")}});
     const SheetRead read = readSheetFile(m_folder / "really-xlsx.xls");
