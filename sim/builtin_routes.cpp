@@ -1,5 +1,6 @@
 #include "sim/builtin_routes.h"
 
+#include "sim/sim_faults.h"
 #include "text/gbk.h"
 #include "web/endpoints_config.h"
 
@@ -206,6 +207,24 @@ void addTestRoutes(SimServer& server) {
     cookieRoute("/set-cookie", Kind::Plain);
     cookieRoute("/set-httponly", Kind::HttpOnly);
     cookieRoute("/delete-cookie", Kind::Deleting);
+    // The program's fault switch, for tests that run the simulator as a process of its own.
+    server.route(
+        "GET", "/sim/fault",
+        [&server](const Request& r) {
+            const std::string path = r.queryParam("path");
+            if (path.empty() || path.front() != '/')
+                return textAnswer("no path", 400);
+            if (r.queryParam("kind") == "none") {
+                server.clearFault(path);
+                return textAnswer("cleared");
+            }
+            const std::optional<Fault> fault = faultFromQuery(r);
+            if (!fault)
+                return textAnswer("unknown kind", 400);
+            server.setFault(path, *fault);
+            return textAnswer("set");
+        },
+        false);
     server.route(
         "GET", "/status",
         [](const Request& r) {

@@ -18,6 +18,8 @@
 //   GET  /delete-cookie?name=[&hostOnly=1]
 //                              200, deletes the domain (or host-only) cookie: empty value, expiry 1970
 //   GET  /status?code=N        answers status N with the body "status N"
+//   GET  /sim/fault?path=P&kind=K[&bytes=N&status=N&length=sent&ms=N&times=N]
+//                              sets the fault K on path P (see sim_faults.h); kind=none clears it
 
 #include "sim/sim_server.h"
 

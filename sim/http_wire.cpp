@@ -52,16 +52,6 @@ std::string encodedParam(std::string_view text, std::string_view name) {
     return {};
 }
 
-bool sendAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (sent <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-}
-
 const char* reasonPhrase(int status) {
     switch (status) {
     case 200:
@@ -90,6 +80,16 @@ const char* reasonPhrase(int status) {
 }
 
 } // namespace
+
+bool sendAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
 
 std::string percentDecode(std::string_view text, bool plusIsBlank) {
     std::string out;
@@ -203,16 +203,20 @@ std::optional<Request> readRequest(int fd) {
     return request;
 }
 
-void writeResponse(int fd, const Response& response) {
+std::string responseHead(const Response& response, std::size_t contentLength) {
     std::string head =
         "HTTP/1.1 " + std::to_string(response.status) + " " + reasonPhrase(response.status) + "\r\n";
     head += "Content-Type: " + response.contentType + "\r\n";
-    head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    head += "Content-Length: " + std::to_string(contentLength) + "\r\n";
     head += "Connection: close\r\n";
     for (const auto& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     head += "\r\n";
-    if (sendAll(fd, head))
+    return head;
+}
+
+void writeResponse(int fd, const Response& response) {
+    if (sendAll(fd, responseHead(response, response.body.size())))
         sendAll(fd, response.body);
 }
 

@@ -2,6 +2,7 @@
 
 #include "sim/builtin_routes.h"
 #include "sim/http_wire.h"
+#include "sim/sim_faults.h"
 #include "web/endpoints_config.h"
 
 #include <arpa/inet.h>
@@ -42,7 +43,7 @@ struct SimServer::Impl {
         bool requiresLogin = true;
     };
     struct Connection {
-        int fd = -1;
+        int fd = -1; // guarded by mutex once the connection is served; -1 after a reset closed it
         std::thread thread;
         std::atomic<bool> done{false};
     };
@@ -60,6 +61,7 @@ struct SimServer::Impl {
     std::map<std::string, std::string> sessions; // token -> account (GBK)
     std::vector<std::pair<std::string, std::string>> accounts;
     std::list<Connection> connections;
+    std::map<std::string, Fault> faults; // by path
 
     void acceptLoop(SimServer& owner) {
         while (!stopping) {
@@ -73,10 +75,13 @@ struct SimServer::Impl {
             reapConnections();
             Connection& connection = connections.emplace_back();
             connection.fd = fd;
-            connection.thread = std::thread([this, &owner, &connection] {
-                serve(owner, connection.fd);
-                ::shutdown(connection.fd,
-                           SHUT_RDWR); // the peer sees the end now; the fd is closed when reaped
+            connection.thread = std::thread([this, &owner, &connection, fd] {
+                serve(owner, connection, fd);
+                {
+                    std::lock_guard closing(mutex);
+                    if (connection.fd >= 0) // the peer sees the end now; the fd is closed when reaped
+                        ::shutdown(connection.fd, SHUT_RDWR);
+                }
                 connection.done = true;
             });
         }
@@ -86,7 +91,8 @@ struct SimServer::Impl {
         for (auto it = connections.begin(); it != connections.end();) {
             if (it->done) {
                 it->thread.join();
-                ::close(it->fd);
+                if (it->fd >= 0)
+                    ::close(it->fd);
                 it = connections.erase(it);
             } else {
                 ++it;
@@ -94,22 +100,57 @@ struct SimServer::Impl {
         }
     }
 
-    void serve(SimServer& owner, int fd) {
+    void serve(SimServer& owner, Connection& connection, int fd) {
         std::optional<Request> request = readRequest(fd);
         if (!request)
             return;
+        std::optional<Fault> fault;
         {
             std::lock_guard lock(mutex);
             requests.push_back(*request);
+            fault = takeFault(request->path);
         }
-        Response response = dispatch(owner, *request);
-        if (response.delay.count() > 0) {
-            std::unique_lock lock(mutex);
-            stopSignal.wait_for(lock, response.delay, [this] { return stopping.load(); });
-            if (stopping)
-                return;
+        std::optional<Response> response = fault ? faultAnswer(*fault, *request) : std::nullopt;
+        if (!response)
+            response = dispatch(owner, *request);
+        if (response->delay.count() > 0 && !pause(response->delay))
+            return;
+        if (!fault) {
+            writeResponse(fd, *response);
+            return;
         }
-        writeResponse(fd, response);
+        if (sendSpoiled(fd, *fault, *response,
+                        [this](std::chrono::milliseconds wait) { return pause(wait); }))
+            reset(connection);
+    }
+
+    // Waits, cut short by stop(); false when the server is stopping.
+    bool pause(std::chrono::milliseconds wait) {
+        std::unique_lock lock(mutex);
+        stopSignal.wait_for(lock, wait, [this] { return stopping.load(); });
+        return !stopping;
+    }
+
+    // The fault of a request to path, counted; nullopt when there is none. Under mutex.
+    std::optional<Fault> takeFault(const std::string& path) {
+        const auto found = faults.find(path);
+        if (found == faults.end())
+            return std::nullopt;
+        Fault fault = found->second;
+        if (found->second.times > 0 && --found->second.times == 0)
+            faults.erase(found);
+        return fault;
+    }
+
+    // Closes with a reset instead of the usual end: the peer reads ECONNRESET.
+    void reset(Connection& connection) {
+        std::lock_guard lock(mutex);
+        if (connection.fd < 0)
+            return;
+        const linger abortive{1, 0};
+        ::setsockopt(connection.fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        ::close(connection.fd);
+        connection.fd = -1;
     }
 
     Response dispatch(SimServer& owner, const Request& request) {
@@ -183,12 +224,14 @@ void SimServer::stop() {
     {
         std::lock_guard lock(m_impl->mutex);
         connections.swap(m_impl->connections);
+        for (Impl::Connection& connection : connections)
+            if (connection.fd >= 0)
+                ::shutdown(connection.fd, SHUT_RDWR);
     }
-    for (Impl::Connection& connection : connections)
-        ::shutdown(connection.fd, SHUT_RDWR);
     for (Impl::Connection& connection : connections) {
         connection.thread.join();
-        ::close(connection.fd);
+        if (connection.fd >= 0)
+            ::close(connection.fd);
     }
 }
 
@@ -218,6 +261,24 @@ std::vector<Request> SimServer::requests() const {
 void SimServer::clearRequests() {
     std::lock_guard lock(m_impl->mutex);
     m_impl->requests.clear();
+}
+
+void SimServer::setFault(std::string path, Fault fault) {
+    std::lock_guard lock(m_impl->mutex);
+    if (fault.times == 0)
+        m_impl->faults.erase(path);
+    else
+        m_impl->faults[std::move(path)] = fault;
+}
+
+void SimServer::clearFault(const std::string& path) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->faults.erase(path);
+}
+
+void SimServer::clearFaults() {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->faults.clear();
 }
 
 void SimServer::addAccount(std::string user, std::string password) {

@@ -25,6 +25,9 @@
 // - Built-in routes (no log-in needed unless said), see builtin_routes.h for their query parameters:
 //   /echo, /delay, /redirect-set-cookie, /zero-bytes, /set-cookie, /set-httponly, /delete-cookie,
 //   /logout, /sso; and /seller_admin.htm (log-in required: the seller workbench page).
+// - Faults: a path can be made to misbehave on demand (setFault), for the requests of any host and
+//   method, logged in or not; the requests are recorded all the same. The program's own switch is
+//   the route /sim/fault (see builtin_routes.h).
 
 #include "web/endpoints.h"
 
@@ -71,6 +74,29 @@ struct Response {
 
 using Handler = std::function<Response(const Request&)>;
 
+// How the server misbehaves on the requests to one path.
+struct Fault {
+    enum class Kind {
+        ResetAfterBytes, // sends the first `bytes` bytes of the route's answer (head included),
+                         // then resets the connection
+        Status,          // answers `status` with a short page; the route does not run
+        Truncated,       // the route's answer with only the first `bytes` bytes of its body, then
+                         // the connection closes; Content-Length names the whole body (a wrong
+                         // length), or with lengthOfSentBytes the bytes sent (a right one)
+        Garbage,         // 200 with `bytes` bytes of noise (2 MiB when 0); the route does not run
+        RedirectLoop,    // 302 to the very same address, every time; the route does not run
+        Drip,            // the route's answer one byte every `interval` (cut short by stop())
+    };
+    Kind kind = Kind::Status;
+    std::size_t bytes = 0;
+    int status = 500;
+    bool lengthOfSentBytes = false;
+    std::chrono::milliseconds interval{1000};
+    // How many requests it spoils before it clears itself ("fail the next N requests"); every one
+    // when negative. Each hop of a redirect loop is a request of its own.
+    int times = -1;
+};
+
 class SimServer {
   public:
     explicit SimServer(std::string cookieDomain = "sim.localhost");
@@ -90,6 +116,12 @@ class SimServer {
 
     std::vector<Request> requests() const;
     void clearRequests();
+
+    // The requests to path (without query) meet fault, until it has spoiled its number of them or
+    // is cleared; a later fault for the same path replaces it.
+    void setFault(std::string path, Fault fault);
+    void clearFault(const std::string& path);
+    void clearFaults();
 
     // Accounts that may log in; without any, every non-empty user/password pair is accepted.
     void addAccount(std::string user, std::string password);

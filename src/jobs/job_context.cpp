@@ -60,7 +60,8 @@ void JobContext::progress(std::string utf8Text) {
 }
 
 void JobContext::failure(std::string utf8Line) {
-    ++m_failures;
+    if (m_failures++ == 0)
+        m_firstFailure = utf8Line;
     activity(std::move(utf8Line));
 }
 

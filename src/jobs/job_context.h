@@ -72,6 +72,8 @@ class JobContext {
     // An activity line that is also counted as a failure in the run's summary.
     void failure(std::string utf8Line);
     int failures() const { return m_failures; }
+    // The line of the first failure of the run (UTF-8), empty when there was none.
+    const std::string& firstFailure() const { return m_firstFailure; }
     // The run's summary line: how it ended and what it did to both lists.
     std::string summary(JobOutcome outcome) const;
 
@@ -94,6 +96,7 @@ class JobContext {
     JobOutcome m_outcome = JobOutcome::Done; // the job's own thread only
     std::string m_lastProgress;              // the job's own thread only
     int m_failures = 0;                      // the job's own thread only
+    std::string m_firstFailure;              // the job's own thread only
 };
 
 using JobRoutine = std::function<void(JobContext&)>;

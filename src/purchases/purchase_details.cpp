@@ -2,6 +2,7 @@
 
 #include "jobs/job_context.h"
 #include "jobs/login_check.h"
+#include "jobs/row_tally.h"
 #include "model/order_columns.h"
 #include "purchases/taobao_purchases.h"
 #include "sales/answer_text.h"
@@ -120,11 +121,12 @@ void queryPurchaseDetails(const Endpoints& endpoints, HttpClient& http, JobConte
     static const std::string wrongKind = utf8ToGbk("订单类型错误");
     JobList& purchases = job.purchases();
     const auto get = [&](const std::string& url) {
-        return http.httpRequest(url, HttpMethod::Get, {}, job.stopToken());
+        return http.httpExchange(url, HttpMethod::Get, {}, job.stopToken());
     };
+    RowTally tally;
     int traceRequestCount = 0;
     // The row count is read again on every pass, so rows appended meanwhile are visited too.
-    for (int index = 0; index < purchases.rowCount(); ++index) {
+    for (int index = 0; index < purchases.rowCount() && !tally.givingUp(); ++index) {
         if (job.stopRequested())
             return;
         // The row is held by its id: a row deleted before it cannot redirect the writes.
@@ -135,54 +137,51 @@ void queryPurchaseDetails(const Endpoints& endpoints, HttpClient& http, JobConte
         const std::string number = gbkToUtf8(purchases.cell(row, PurchaseColumn::OrderNumber));
         job.progress("查询详情：第 " + std::to_string(index + 1) + " 行（共 " +
                      std::to_string(purchases.rowCount()) + " 行）");
-        PurchaseDetails details;
         if (source == taobao && !traceAddressNamesATrade(purchases.cell(row, PurchaseColumn::TraceAddress))) {
             // The bought-orders page showed no "查看物流": the supplier has not shipped yet, and
             // there is no page to ask. The row waits for the next run; nothing failed.
             job.activity("订单 " + number + "：还没有物流链接，等待卖家发货");
             continue;
         }
+        HttpAnswer page;
         if (source == taobao) {
             if (++traceRequestCount == kTracesPerLongPause) {
                 if (!job.wait(kPauseBeforeEveryFiftiethTrace))
                     return;
                 traceRequestCount = 0;
             }
-            const Bytes page = get(purchases.cell(row, PurchaseColumn::TraceAddress));
-            if (job.stopRequested())
-                return;
-            details = readTracePage(answerText(page));
-            if (!details.found && isLoginPage(answerText(page))) {
-                endAtLoginPage(job);
-                return;
-            }
+            page = get(purchases.cell(row, PurchaseColumn::TraceAddress));
         } else if (source == wholesale) {
             const std::string orderNumber = purchases.cell(row, PurchaseColumn::OrderNumber);
-            Bytes page = get(endpoints.wholesaleTrade + std::string(kUnifyDetailPath) + orderNumber);
-            if (!job.stopRequested() && findText(answerText(page), wrongKind) > 1)
+            page = get(endpoints.wholesaleTrade + std::string(kUnifyDetailPath) + orderNumber);
+            if (!job.stopRequested() && page.ok() && findText(answerText(page.body), wrongKind) > 1)
                 page = get(endpoints.wholesaleTrade + std::string(kNewStepDetailPath) + orderNumber);
-            if (job.stopRequested())
-                return;
-            details = readWholesaleDetailPage(answerText(page));
-            if (!details.found && isLoginPage(answerText(page))) {
-                endAtLoginPage(job);
-                return;
-            }
         } else {
             continue;
         }
-        const bool found = details.found;
-        if (found && !writeDetails(purchases, row, std::move(details)))
+        if (job.stopRequested())
             return;
-        if (found)
+        const std::string_view text = answerText(page.body);
+        PurchaseDetails details;
+        if (page.ok())
+            details = source == taobao ? readTracePage(text) : readWholesaleDetailPage(text);
+        if (!details.found && isLoginPage(text)) {
+            endAtLoginPage(job);
+            return;
+        }
+        if (details.found) {
+            if (!writeDetails(purchases, row, std::move(details)))
+                return;
+            tally.filled();
             job.activity("订单 " + number + "：已填写详情");
-        else
-            job.failure("订单 " + number + "：页面中没有详情，未改动");
+        } else {
+            const std::string why = page.ok() ? "页面中没有详情" : httpFailureText(page);
+            tally.failed(job, "订单 " + number + "：" + why + "，未改动", !page.ok());
+        }
         if (!job.wait(kPauseAfterRow))
             return;
     }
-    static const std::string finished = utf8ToGbk("查询完毕！");
-    job.information(finished);
+    job.information(tally.closingNotice(job, "查询完毕！"));
     job.enableStartButton();
 }
 

@@ -30,12 +30,13 @@ PurchaseDetails readWholesaleDetailPage(std::string_view page);
 
 // Visits every row up to the last one present when it gets there (rows appended meanwhile
 // included), asks one page per candidate row and pauses 600 ms after each; the 50th, 100th, ...
-// trace request of a run waits 10 s before it. Then "查询完毕！", and once that is closed the start
-// button is enabled again.
-// A page that matched nothing (a failed request, a log-in page, the time-out text) leaves the row
-// as it was, to be visited again by the next run; a page that matched writes what it found and
-// never replaces a filled cell with the empty text. Ends early, writing nothing more, when the job
-// is stopped.
+// trace request of a run waits 10 s before it. Then "查询完毕！" with the count of filled rows, and
+// once that is closed the start button is enabled again.
+// A failed request (network, error status) or a page that matched nothing leaves the row as it
+// was, to be visited again by the next run, and counts as a failed row; three failed requests in a
+// row end the run (see RowTally), whose notice then says the counts and the first failure. A page
+// that matched writes what it found and never replaces a filled cell with the empty text. A log-in
+// page ends the run. Ends early, writing nothing more, when the job is stopped.
 void queryPurchaseDetails(const Endpoints& endpoints, HttpClient& http, JobContext& job);
 
 } // namespace dropship

@@ -14,8 +14,10 @@ class JobContext;
 // The account name is read once, from the marketplace cookie domain's cookies. When the
 // marketplace answers its first page with its log-in page, the run ends there with a notice saying
 // so (and nothing fetched) instead of the closing notice of a finished fetch; when the wholesale
-// site answers its log-in page, the closing notice says that its orders were not fetched. A stop
-// shows nothing.
+// site answers its log-in page, the closing notice says that its orders were not fetched. A page
+// that could not be read is a failure of the job: the closing notice says how many rows were added
+// and what failed, and the run fails as a whole when no page at all could be read. A stop shows
+// nothing.
 void fetchPurchaseOrders(const Endpoints& endpoints, HttpClient& http, const CookieStore& cookies,
                          JobContext& job);
 

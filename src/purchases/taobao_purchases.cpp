@@ -91,15 +91,20 @@ TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http
     const std::string url = endpoints.buyerTrade + std::string(kBoughtPath);
     for (int page = 1;; ++page) {
         job.progress("淘宝订单：第 " + std::to_string(page) + " 页");
-        const Bytes bytes = http.httpRequest(
+        const HttpAnswer reply = http.httpExchange(
             url, HttpMethod::Post, boughtOrdersForm(job.inputs().startTime, job.inputs().endTime, page),
             job.stopToken());
         if (job.stopRequested())
             return TaobaoFetchEnd::Stopped;
-        const std::string_view answer = answerText(bytes);
+        const std::string_view answer = answerText(reply.body);
         const bool mentionsId = answer.find("id") != std::string_view::npos;
-        const TaobaoPage read = readTaobaoPage(answer, endpoints.logisticsTrace);
+        const TaobaoPage read = reply.ok() ? readTaobaoPage(answer, endpoints.logisticsTrace) : TaobaoPage{};
         const bool isJson = read.isJson;
+        if (!isJson && !mentionsLogin(answer)) {
+            job.failure("淘宝订单第 " + std::to_string(page) + " 页：" +
+                        (reply.ok() ? std::string("回答不是订单数据") : httpFailureText(reply)));
+            return page == 1 ? TaobaoFetchEnd::Failed : TaobaoFetchEnd::FailedLater;
+        }
         const int orders = static_cast<int>(read.orders.size());
         for (const TaobaoOrder& order : read.orders) {
             std::array<std::string_view, PurchaseColumn::Count> cells{};
@@ -116,11 +121,10 @@ TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http
         job.activity("淘宝订单第 " + std::to_string(page) + " 页：" + std::to_string(orders) + " 个订单");
         if (!job.wait(kPauseAfterPage))
             return TaobaoFetchEnd::Stopped;
-        if (!mentionsId || orders == 0) {
-            if (!isJson && mentionsLogin(answer))
-                return page == 1 ? TaobaoFetchEnd::LoginAsked : TaobaoFetchEnd::LoginAskedLater;
+        if (!isJson)
+            return page == 1 ? TaobaoFetchEnd::LoginAsked : TaobaoFetchEnd::LoginAskedLater;
+        if (!mentionsId || orders == 0)
             return TaobaoFetchEnd::Finished;
-        }
     }
 }
 

@@ -41,16 +41,19 @@ struct TaobaoPage {
 TaobaoPage readTaobaoPage(std::string_view answer, std::string_view logisticsTraceOrigin);
 
 enum class TaobaoFetchEnd {
-    Finished,        // the last page was read (also: a failed request ended the pages)
+    Finished,        // the last page was read
     LoginAsked,      // the first page was the marketplace's log-in page: nothing was fetched
     LoginAskedLater, // a later page was: the rows of the pages before it stay
+    Failed,          // the first page could not be read (counted as a failure of the job)
+    FailedLater,     // a later page could not be: the rows of the pages before it stay
     Stopped,
 };
 
 // Requests page 1, 2, ... and appends one row per order, pausing 3000 ms after every page. The
-// pages end at an answer without the letters "id", at an answer that is not the orders JSON (a
-// log-in or error page would otherwise be asked for again every 3 s for ever) and at a page with no
-// orders. Nothing is filtered or compared with rows already in the list.
+// pages end at an answer without the letters "id" and at a page with no orders. A page whose
+// request failed or whose answer is not the orders JSON (an error page would otherwise be asked
+// for again every 3 s for ever) ends them too, as a failure of the job that says which page and
+// why. Nothing is filtered or compared with rows already in the list.
 TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http,
                                     const std::string& accountName, JobContext& job);
 

@@ -1,6 +1,7 @@
 #include "purchases/wholesale_purchases.h"
 
 #include "jobs/job_context.h"
+#include "jobs/row_tally.h"
 #include "model/order_columns.h"
 #include "sales/answer_text.h"
 #include "text/gbk.h"
@@ -77,25 +78,54 @@ WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& htt
         const auto [begin, end] =
             inputs.currentDateTexts ? inputs.currentDateTexts() : std::pair(inputs.startTime, inputs.endTime);
         const std::string url = wholesaleListUrl(endpoints.wholesaleTrade, page, begin, end);
-        return http.httpRequest(url, HttpMethod::Get, {}, job.stopToken());
+        return http.httpExchange(url, HttpMethod::Get, {}, job.stopToken());
+    };
+    // Why an answer cannot be read as a list page (UTF-8), empty when it can.
+    const auto unreadable = [](const HttpAnswer& answer) {
+        if (!answer.ok())
+            return httpFailureText(answer);
+        return answerText(answer.body).size() == answer.body.size()
+                   ? std::string()
+                   : std::string("回答不是网页（其中有零字节）");
+    };
+    const auto fail = [&](int page, const std::string& why) {
+        job.failure("1688订单列表第 " + std::to_string(page) + " 页：" + why);
     };
     job.progress("1688订单：查询页数");
-    const Bytes first = request(1);
+    const HttpAnswer first = request(1);
     if (job.stopRequested())
         return WholesaleFetchEnd::Stopped;
-    const int pageCount = wholesalePageCount(answerText(first));
-    if (isWholesaleLoginAnswer(answerText(first)))
+    if (isWholesaleLoginAnswer(answerText(first.body)))
         return WholesaleFetchEnd::LoginAsked;
+    if (const std::string why = unreadable(first); !why.empty()) {
+        fail(1, why);
+        return WholesaleFetchEnd::Failed;
+    }
+    const int pageCount = wholesalePageCount(answerText(first.body));
+    int pagesRead = 0;
+    int failedInARow = 0;
     // Page 1 is asked for again: the count came from a request of its own.
     for (int page = 1; page <= pageCount; ++page) {
         job.progress("1688订单：第 " + std::to_string(page) + " 页（共 " + std::to_string(pageCount) +
                      " 页）");
-        const Bytes answer = request(page);
+        const HttpAnswer answer = request(page);
         if (job.stopRequested())
             return WholesaleFetchEnd::Stopped;
-        const std::vector<WholesaleOrder> orders = wholesaleOrdersOnPage(answerText(answer));
-        if (orders.empty() && isWholesaleLoginAnswer(answerText(answer)))
+        const std::vector<WholesaleOrder> orders =
+            answer.ok() ? wholesaleOrdersOnPage(answerText(answer.body)) : std::vector<WholesaleOrder>{};
+        if (orders.empty() && isWholesaleLoginAnswer(answerText(answer.body)))
             return WholesaleFetchEnd::LoginAskedLater;
+        if (const std::string why = unreadable(answer); !why.empty()) {
+            fail(page, why);
+            // A site that fails every request would make each further page wait for its time-out.
+            if (++failedInARow == RowTally::kFailedRequestsBeforeGivingUp)
+                break;
+            if (!job.wait(kPauseAfterPage))
+                return WholesaleFetchEnd::Stopped;
+            continue;
+        }
+        failedInARow = 0;
+        ++pagesRead;
         for (const WholesaleOrder& order : orders) {
             std::array<std::string_view, PurchaseColumn::Count> cells{};
             cells[PurchaseColumn::OrderNumber] = order.number;
@@ -110,7 +140,9 @@ WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& htt
         if (!job.wait(kPauseAfterPage))
             return WholesaleFetchEnd::Stopped;
     }
-    return WholesaleFetchEnd::Finished;
+    if (pagesRead == pageCount)
+        return WholesaleFetchEnd::Finished;
+    return pagesRead > 0 ? WholesaleFetchEnd::FinishedWithFailures : WholesaleFetchEnd::Failed;
 }
 
 } // namespace dropship

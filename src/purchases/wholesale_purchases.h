@@ -33,8 +33,10 @@ std::vector<WholesaleOrder> wholesaleOrdersOnPage(std::string_view gbkPage);
 
 enum class WholesaleFetchEnd {
     Finished,
-    LoginAsked,      // page 1 was the site's log-in page: nothing was fetched
-    LoginAskedLater, // a later page was: the rows of the pages before it stay
+    LoginAsked,           // page 1 was the site's log-in page: nothing was fetched
+    LoginAskedLater,      // a later page was: the rows of the pages before it stay
+    Failed,               // no list page could be read (counted as failures of the job)
+    FinishedWithFailures, // some list pages could not be read (counted); the others were
     Stopped,
 };
 
@@ -43,7 +45,10 @@ bool isWholesaleLoginAnswer(std::string_view gbkPage);
 
 // Reads the page count from page 1 (0 when its pager is missing), then requests pages 1 to that
 // count, appending one row per order found and pausing 500 ms after every page. A page that is the
-// log-in page ends the pages: the session has ended, and every further page would be the same.
+// log-in page ends the pages: the session has ended, and every further page would be the same. A
+// request that fails (and an answer with a zero byte, which is no page) is a failure of the job
+// that says which page and why: for the first request it ends the fetch, for a list page the next
+// page is asked for, up to three failed requests in a row.
 WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& http,
                                      const std::string& accountName, JobContext& job);
 

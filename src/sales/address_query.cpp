@@ -2,6 +2,7 @@
 
 #include "jobs/job_context.h"
 #include "jobs/login_check.h"
+#include "jobs/row_tally.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
 #include "sales/answer_text.h"
@@ -56,8 +57,9 @@ bool readRecipientAddress(std::string_view answer, RecipientAddress& out) {
 void queryRecipientAddresses(const Endpoints& endpoints, HttpClient& http, JobContext& job) {
     JobList& sales = job.sales();
     const std::string requestStart = endpoints.sellerTrade + std::string(kAddressPath);
+    RowTally tally;
     // The row count is read again on every pass, so rows appended meanwhile are visited too.
-    for (int index = 0; index < sales.rowCount(); ++index) {
+    for (int index = 0; index < sales.rowCount() && !tally.givingUp(); ++index) {
         if (job.stopRequested())
             return;
         // The row is held by its id: a row deleted before it cannot redirect the writes.
@@ -66,32 +68,33 @@ void queryRecipientAddresses(const Endpoints& endpoints, HttpClient& http, JobCo
             continue;
         job.progress("查询收货地址：第 " + std::to_string(index + 1) + " 行（共 " +
                      std::to_string(sales.rowCount()) + " 行）");
+        const std::string orderNumber = gbkToUtf8(sales.cell(row, SalesColumn::OrderNumber));
         const std::string url = requestStart + sales.cell(row, SalesColumn::OrderNumber) + "&test=false";
-        const Bytes answer = http.httpRequest(url, HttpMethod::Get, {}, job.stopToken());
+        const HttpAnswer answer = http.httpExchange(url, HttpMethod::Get, {}, job.stopToken());
         if (job.stopRequested())
             return;
+        const std::string_view text = answerText(answer.body);
         RecipientAddress found;
-        if (readRecipientAddress(answerText(answer), found)) {
+        if (answer.ok() && readRecipientAddress(text, found)) {
             const bool written = sales.setCells(row, {{SalesColumn::Recipient, std::move(found.name)},
                                                       {SalesColumn::Address, std::move(found.address)},
                                                       {SalesColumn::Mobile, std::move(found.mobile)}});
             if (!written)
                 return;
-            job.activity("订单 " + gbkToUtf8(sales.cell(row, SalesColumn::OrderNumber)) +
-                         "：已填收货人、电话和地址");
-        } else if (mentionsLogin(answerText(answer))) {
+            tally.filled();
+            job.activity("订单 " + orderNumber + "：已填收货人、电话和地址");
+        } else if (mentionsLogin(text)) {
             // The answer should have been the address JSON: the session has expired.
             endAtLoginPage(job);
             return;
         } else {
-            job.failure("订单 " + gbkToUtf8(sales.cell(row, SalesColumn::OrderNumber)) +
-                        "：回答中没有地址，未改动");
+            const std::string why = answer.ok() ? "回答中没有地址" : httpFailureText(answer);
+            tally.failed(job, "订单 " + orderNumber + "：" + why + "，未改动", !answer.ok());
         }
         if (!job.wait(kPauseAfterRow))
             return;
     }
-    static const std::string finished = utf8ToGbk("查询完毕");
-    job.information(finished);
+    job.information(tally.closingNotice(job, "查询完毕"));
     job.enableStartButton();
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 
 namespace dropship {
 namespace {
@@ -24,6 +25,8 @@ constexpr std::chrono::milliseconds kPollInterval{2000};
 constexpr HttpMethod kPost = HttpMethod::Post;
 constexpr HttpMethod kGet = HttpMethod::Get;
 constexpr int kDefaultTimeoutSeconds = 60;
+// Polls that failed one after another before the fetch gives up: each one waits for its time-out.
+constexpr int kFailedPollsBeforeGivingUp = 3;
 
 // The apply answer's refusals, in the order they are tested, with the reminder each one shows.
 struct Refusal {
@@ -49,6 +52,14 @@ const Refusal* findRefusal(std::string_view applyAnswer) {
     return nullptr;
 }
 
+// Ends the run as failed: nothing was fetched. The activity line and the reminder say which step
+// failed and why (UTF-8).
+void failFetch(JobContext& job, const std::string& step, const std::string& reason) {
+    job.failure(step + "：" + reason);
+    job.setOutcome(JobOutcome::Failed);
+    job.reminder(utf8ToGbk("提取失败：" + step + "：" + reason + "。没有新增任何行"));
+}
+
 } // namespace
 
 std::string salesExportApplyForm(const std::string& beginText, const std::string& endText) {
@@ -71,10 +82,12 @@ void fetchSalesReport(const Endpoints& endpoints, HttpClient& http, JobContext& 
     const std::string exportPage = endpoints.sellerTrade + std::string(kApplyPath);
     const std::string form = salesExportApplyForm(job.inputs().startTime, job.inputs().endTime);
     job.progress("申请订单报表");
-    const Bytes applyAnswer = http.httpRequestTimed(exportPage, kPost, form, kDefaultTimeoutSeconds, stop);
+    const HttpAnswer apply = http.httpExchangeTimed(exportPage, kPost, form, kDefaultTimeoutSeconds, stop);
     if (job.stopRequested())
         return;
-    const std::string applyText(answerText(applyAnswer));
+    // The clipboard gets what the request operation answered, the time-out text included.
+    const std::string applyText(
+        answerText(apply.failure == HttpFailure::TimedOut ? timedOutAnswer() : apply.body));
     job.setClipboardText(applyText);
     if (const Refusal* refusal = findRefusal(applyText)) {
         job.reminder(refusal->notice);
@@ -84,46 +97,78 @@ void fetchSalesReport(const Endpoints& endpoints, HttpClient& http, JobContext& 
         endAtLoginPage(job);
         return;
     }
+    if (!apply.ok()) {
+        failFetch(job, "申请订单报表", httpFailureText(apply));
+        return;
+    }
 
     static const std::string generating = utf8ToGbk("正在生成订单报表，请耐心等待");
     static const std::string linkStart = utf8ToGbk("下载订单报表\" href=\"");
     const std::string listPage = endpoints.sellerTrade + std::string(kPollPath);
-    std::string link;
-    for (int poll = 0; poll < kMaxPolls; ++poll) {
+    std::optional<std::string> link; // set once a poll answer no longer says "being generated"
+    std::string lastPollFailure;
+    int failedPollsInARow = 0;
+    for (int poll = 0; poll < kMaxPolls && !link; ++poll) {
         job.progress("等待订单报表：第 " + std::to_string(poll + 1) + " 次查看（共 " +
                      std::to_string(kMaxPolls) + " 次）");
         if (!job.wait(kPollInterval))
             return;
-        const Bytes pollAnswer = http.httpRequestTimed(listPage, kGet, {}, kDefaultTimeoutSeconds, stop);
+        const HttpAnswer pollAnswer =
+            http.httpExchangeTimed(listPage, kGet, {}, kDefaultTimeoutSeconds, stop);
         if (job.stopRequested())
             return;
-        const std::string_view pollText = answerText(pollAnswer);
+        const std::string_view pollText = answerText(pollAnswer.body);
         if (isLoginPage(pollText)) {
             endAtLoginPage(job);
             return;
         }
-        if (findText(pollText, generating) == -1) {
-            // Only the first link of the page counts; its "&amp;" entities stay as written.
-            link = textBetween(pollText, linkStart, "&amp;apply_time");
-            break;
+        if (!pollAnswer.ok()) {
+            // The next poll may get through; a few failures in a row mean it will not.
+            lastPollFailure = httpFailureText(pollAnswer);
+            job.activity("查看订单报表（第 " + std::to_string(poll + 1) + " 次）：" + lastPollFailure);
+            if (++failedPollsInARow == kFailedPollsBeforeGivingUp) {
+                failFetch(job, "查看订单报表", lastPollFailure);
+                return;
+            }
+            continue;
         }
+        failedPollsInARow = 0;
+        // Only the first link of the page counts; its "&amp;" entities stay as written.
+        if (findText(pollText, generating) == -1)
+            link = textBetween(pollText, linkStart, "&amp;apply_time");
+    }
+    if (!link) {
+        job.progress("没有等到订单报表");
+        const std::string polls = "查看了 " + std::to_string(kMaxPolls) + " 次，报表还没有生成";
+        failFetch(job, "等待订单报表",
+                  lastPollFailure.empty() ? polls : polls + "（最后一次查看：" + lastPollFailure + "）");
+        return;
+    }
+    if (link->empty()) {
+        failFetch(job, "查看订单报表", "订单报表列表中没有下载链接");
+        return;
     }
 
-    // An empty link (no report within the polls) has nothing to download and yields no row.
-    job.progress(link.empty() ? "没有等到订单报表" : "下载订单报表");
-    if (link.empty())
-        job.activity("没有等到订单报表：查看了 " + std::to_string(kMaxPolls) + " 次");
-    const Bytes report =
-        link.empty() ? Bytes{} : http.httpRequestTimed(link, kGet, {}, kDefaultTimeoutSeconds, stop);
+    job.progress("下载订单报表");
+    const HttpAnswer report = http.httpExchangeTimed(*link, kGet, {}, kDefaultTimeoutSeconds, stop);
     if (job.stopRequested())
         return;
-    if (isLoginPage(answerText(report))) {
+    const std::string_view reportText = answerText(report.body);
+    if (isLoginPage(reportText)) {
         endAtLoginPage(job);
         return;
     }
-    if (!link.empty())
-        job.activity("订单报表已下载：" + std::to_string(report.size()) + " 字节");
-    parseSalesReport(answerText(report), job);
+    if (!report.ok()) {
+        failFetch(job, "下载订单报表", httpFailureText(report));
+        return;
+    }
+    job.activity("订单报表已下载：" + std::to_string(report.body.size()) + " 字节");
+    // The text ends at the first zero byte: whatever follows one would be lost without a word.
+    if (reportText.size() != report.body.size()) {
+        failFetch(job, "下载订单报表", "回答无法识别：下载的内容不是订单报表（其中有零字节）");
+        return;
+    }
+    parseSalesReport(reportText, job);
 }
 
 } // namespace dropship

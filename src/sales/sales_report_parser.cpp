@@ -20,7 +20,7 @@ namespace {
 // character, so a plain byte search finds exactly the separators a character-wise search would.
 constexpr std::string_view kRecordSeparator{"\"\n=\"", 4};
 
-// Fields 0 to 19 feed the row; the rest of a record (up to field 36) is not read.
+// Fields 0 to 19 feed the row; the rest of a record (up to field 36) is only counted.
 constexpr std::size_t kFieldsUsed = 20;
 enum Field : std::size_t {
     OrderNumber = 0,
@@ -35,21 +35,29 @@ enum Field : std::size_t {
 
 using RecordFields = std::array<std::string_view, kFieldsUsed>;
 
-// Cuts the first kFieldsUsed fields out of a record; fields a short record lacks stay empty.
-RecordFields splitFields(std::string_view record) {
-    RecordFields fields{};
+// Cuts the first kFieldsUsed fields out of a record; false when the record has fewer fields than
+// the export writes (the rest is only counted).
+bool splitFields(std::string_view record, RecordFields& fields) {
+    fields = {};
     const char* begin = record.data();
     const char* const end = begin + record.size();
-    for (std::size_t i = 0; i < kFieldsUsed; ++i) {
+    int commas = 0;
+    for (std::size_t i = 0; i < kFieldsUsed; ++i, ++commas) {
         const auto* comma = static_cast<const char*>(std::memchr(begin, ',', end - begin));
         if (comma == nullptr) {
             fields[i] = std::string_view(begin, end - begin);
-            break;
+            return false;
         }
         fields[i] = std::string_view(begin, comma - begin);
         begin = comma + 1;
     }
-    return fields;
+    for (; commas < kSalesReportFields - 1; ++commas) {
+        begin = static_cast<const char*>(std::memchr(begin, ',', end - begin));
+        if (begin == nullptr)
+            return false;
+        ++begin;
+    }
+    return true;
 }
 
 // Double quotes go from every field; the two phone fields also lose the apostrophes the export
@@ -90,7 +98,7 @@ class RecordWriter {
 
 } // namespace
 
-int appendSalesReportRows(std::string_view reportText, JobList& sales) {
+SalesReportRead appendSalesReportRows(std::string_view reportText, JobList& sales) {
     const char* const end = reportText.data() + reportText.size();
     const auto nextSeparator = [end](const char* from) {
         return static_cast<const char*>(
@@ -98,8 +106,9 @@ int appendSalesReportRows(std::string_view reportText, JobList& sales) {
     };
     // The piece before the first separator is the header line.
     const char* separator = reportText.empty() ? nullptr : nextSeparator(reportText.data());
-    int appended = 0;
+    SalesReportRead read;
     RecordWriter writer;
+    RecordFields fields;
     while (separator != nullptr) {
         const char* recordBegin = separator + kRecordSeparator.size();
         separator = nextSeparator(recordBegin);
@@ -107,20 +116,55 @@ int appendSalesReportRows(std::string_view reportText, JobList& sales) {
         // A separator at the very end of the text leaves no record behind it.
         if (separator == nullptr && recordBegin == end)
             break;
-        const RecordFields fields = splitFields(std::string_view(recordBegin, recordEnd - recordBegin));
+        ++read.records;
+        if (!splitFields(std::string_view(recordBegin, recordEnd - recordBegin), fields)) {
+            ++read.shortRecords;
+            read.lastRecordShort = separator == nullptr;
+            continue;
+        }
         // One record is one effect: a stop never leaves a half-filled row.
         if (!writer.append(fields, sales))
             break;
-        ++appended;
+        ++read.appended;
     }
-    return appended;
+    return read;
 }
 
 void parseSalesReport(std::string_view reportText, JobContext& job) {
-    appendSalesReportRows(reportText, job.sales());
-    static const std::string finished = utf8ToGbk("提取完成");
-    // Shown only while the job has not been stopped; in an unattended run it goes to the log.
-    job.reminder(finished);
+    const SalesReportRead read = appendSalesReportRows(reportText, job.sales());
+    if (job.stopRequested())
+        return;
+    if (read.records == 0) {
+        job.failure("订单报表中没有订单记录：下载的内容不是订单报表");
+        job.setOutcome(JobOutcome::Failed);
+        job.reminder(utf8ToGbk("提取失败：下载的订单报表中没有订单记录，没有新增任何行"));
+        return;
+    }
+    if (read.shortRecords == 0) {
+        // Shown only while the job has not been stopped; in an unattended run it goes to the log.
+        job.reminder(utf8ToGbk("提取完成"));
+        return;
+    }
+    const int cutOff = read.lastRecordShort ? 1 : 0;
+    const std::string fields = "（应有 " + std::to_string(kSalesReportFields) + " 个字段）";
+    std::string why;
+    if (read.shortRecords > cutOff) {
+        job.failure(std::to_string(read.shortRecords - cutOff) + " 条订单记录缺少字段" + fields +
+                    "，没有加入");
+        why = std::to_string(read.shortRecords - cutOff) + " 条记录缺少字段" + fields;
+    }
+    if (cutOff) {
+        job.failure("回答不完整：订单报表在最后一条记录中断开，这条记录没有加入");
+        why += std::string(why.empty() ? "" : "，") + "报表在最后一条记录中断开（回答不完整）";
+    }
+    const std::string dropped = std::to_string(read.shortRecords) + " 条没有加入：" + why;
+    if (read.appended == 0) {
+        job.setOutcome(JobOutcome::Failed);
+        job.reminder(utf8ToGbk("提取失败：没有新增任何行，订单记录 " + dropped));
+        return;
+    }
+    job.reminder(
+        utf8ToGbk("提取结束，有失败：新增 " + std::to_string(read.appended) + " 行；订单记录 " + dropped));
 }
 
 } // namespace dropship

@@ -3,7 +3,9 @@
 #include "web/curl_global.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <curl/curl.h>
+#include <optional>
 
 namespace dropship {
 namespace {
@@ -58,9 +60,46 @@ void configure(CURL* easy, CookieStore& store, const CurlExchange& exchange, cur
     }
 }
 
+// What a finished exchange gave: an answer (whose status may be an error), or why none came whole.
+TransferResult resultOf(CURL* easy, CURLcode code) {
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    TransferResult result{HttpFailure::None, static_cast<int>(status)};
+    long osError = 0;
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+    switch (code) {
+    case CURLE_OK:
+        if (status >= 400)
+            result.failure = HttpFailure::ErrorStatus;
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        result.failure = HttpFailure::HostNotFound;
+        break;
+    case CURLE_COULDNT_CONNECT:
+        result.failure = osError == ECONNREFUSED ? HttpFailure::ConnectionRefused : HttpFailure::NetworkError;
+        break;
+    case CURLE_TOO_MANY_REDIRECTS:
+        result.failure = HttpFailure::TooManyRedirects;
+        break;
+    case CURLE_PARTIAL_FILE:
+        result.failure = HttpFailure::Incomplete;
+        break;
+    case CURLE_WEIRD_SERVER_REPLY:
+        result.failure = HttpFailure::UnreadableAnswer;
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        result.failure = HttpFailure::Stalled;
+        break;
+    default:
+        result.failure = osError == ECONNRESET ? HttpFailure::ConnectionReset : HttpFailure::NetworkError;
+        break;
+    }
+    return result;
+}
+
 } // namespace
 
-bool CurlTransfer::run(CookieStore& store, const CurlExchange& exchange, std::string& body) {
+TransferResult CurlTransfer::run(CookieStore& store, const CurlExchange& exchange, std::string& body) {
     ensureCurlGlobalInit();
     body.clear();
     HeaderList headers;
@@ -68,11 +107,13 @@ bool CurlTransfer::run(CookieStore& store, const CurlExchange& exchange, std::st
         headers.list = curl_slist_append(headers.list, line.c_str());
     CURL* easy = curl_easy_init();
     CURLM* multi = curl_multi_init();
-    bool completed = false;
+    std::optional<CURLcode> outcome;
+    TransferResult result{HttpFailure::NetworkError, 0};
     m_exchange = &exchange;
     m_lastActivity = exchange.clock->now();
     m_lastBytes = 0;
     m_stalled = false;
+    m_timedOut = false;
     if (easy && multi && headers.list) {
         configure(easy, store, exchange, headers.list, body, this);
         {
@@ -91,7 +132,9 @@ bool CurlTransfer::run(CookieStore& store, const CurlExchange& exchange, std::st
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &left))
             if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
-                completed = message->data.result == CURLE_OK;
+                outcome = message->data.result;
+        if (outcome)
+            result = resultOf(easy, *outcome);
         curl_multi_remove_handle(multi, easy);
         std::lock_guard lock(m_multiMutex);
         m_multi = nullptr;
@@ -99,11 +142,16 @@ bool CurlTransfer::run(CookieStore& store, const CurlExchange& exchange, std::st
     curl_easy_cleanup(easy);
     curl_multi_cleanup(multi);
     store.syncAfterTransfer();
-    if (!completed || aborted()) {
+    // The progress callback ends the exchange for all three; say which.
+    if (m_timedOut)
+        result.failure = HttpFailure::TimedOut;
+    else if (m_stalled)
+        result.failure = HttpFailure::Stalled;
+    else if (aborted())
+        result.failure = HttpFailure::Stopped;
+    if (result.failure != HttpFailure::None && result.failure != HttpFailure::ErrorStatus)
         body.clear();
-        return false;
-    }
-    return true;
+    return result;
 }
 
 void CurlTransfer::abort() {
@@ -117,6 +165,10 @@ bool CurlTransfer::keepGoing(std::int64_t bytesSoFar) {
     if (aborted())
         return false;
     const Clock::TimePoint now = m_exchange->clock->now();
+    if (m_exchange->deadline && now >= *m_exchange->deadline) {
+        m_timedOut = true;
+        return false;
+    }
     if (bytesSoFar != m_lastBytes) {
         m_lastBytes = bytesSoFar;
         m_lastActivity = now;

@@ -1,6 +1,5 @@
 #include "web/http_client_curl.h"
 
-#include "text/gbk.h"
 #include "web/curl_transfer.h"
 
 #include <algorithm>
@@ -19,6 +18,7 @@ constexpr const char* kTimedAccept =
     "application/x-shockwave-flash, application/vnd.ms-excel, "
     "application/vnd.ms-powerpoint, application/msword, */*";
 constexpr const char* kFormType = "Content-Type: application/x-www-form-urlencoded";
+constexpr int kDefaultTimeoutSeconds = 60;
 
 // The plain operation sends the same four lines for GET and POST; libcurl adds Content-Length to a
 // POST, and "Expect:" keeps it from ever adding "Expect: 100-continue".
@@ -56,22 +56,22 @@ struct Worker {
     CurlTransfer transfer;
     std::stop_source finished;
     std::mutex mutex;
-    Bytes body; // guarded by mutex
+    HttpAnswer answer; // guarded by mutex
     std::thread thread;
 };
 
 } // namespace
 
-const Bytes& timedOutAnswer() {
-    static const Bytes text =
-        utf8ToGbk("超时返回，指定网站不能访问，或者你的网络出现问题，你可以把参数中的＂超时＂值设置长一些。");
-    return text;
-}
-
 struct CurlHttpClient::Impl {
     void prepare(CurlExchange& exchange) const {
         exchange.stall = std::max(std::chrono::seconds(1), options.stallTimeout);
         exchange.clock = &clock;
+    }
+
+    // The time-out of seconds, scaled as the options say.
+    Clock::Duration timeout(int seconds) const {
+        return std::chrono::duration_cast<Clock::Duration>(
+            std::chrono::duration<double, std::milli>(seconds * 1000.0 * options.timeoutScale));
     }
 
     Impl(CookieStore& s, CurlHttpClientOptions o)
@@ -108,46 +108,54 @@ CurlHttpClient::~CurlHttpClient() {
         worker->thread.join();
 }
 
-Bytes CurlHttpClient::httpRequest(const std::string& url, HttpMethod method, const std::string& body,
-                                  std::stop_token stop) {
+HttpAnswer CurlHttpClient::httpExchange(const std::string& url, HttpMethod method, const std::string& body,
+                                        std::stop_token stop) {
     auto exchange = plainExchange(url, method, body);
-    if (!exchange || stop.stop_requested())
-        return {};
+    if (!exchange)
+        return {{}, 0, HttpFailure::BadAddress};
+    if (stop.stop_requested())
+        return {{}, 0, HttpFailure::Stopped};
     m_impl->prepare(*exchange);
+    // Bytes that keep coming slowly never stall a transfer; the deadline ends it all the same.
+    exchange->deadline = m_impl->clock.now() + m_impl->timeout(kDefaultTimeoutSeconds);
     CurlTransfer transfer;
     std::stop_callback onStop(stop, [&transfer] { transfer.abort(); });
-    Bytes answer;
-    transfer.run(m_impl->store, *exchange, answer);
+    HttpAnswer answer;
+    const TransferResult result = transfer.run(m_impl->store, *exchange, answer.body);
+    answer.status = result.status;
+    answer.failure = result.failure;
     return answer;
 }
 
-Bytes CurlHttpClient::httpRequestTimed(const std::string& url, HttpMethod method, const Bytes& body,
-                                       int timeoutSeconds, std::stop_token stop) {
+HttpAnswer CurlHttpClient::httpExchangeTimed(const std::string& url, HttpMethod method, const Bytes& body,
+                                             int timeoutSeconds, std::stop_token stop) {
     m_impl->reapFinished();
     auto exchange = timedExchange(url, method, body);
-    if (!exchange || stop.stop_requested())
-        return {};
+    if (!exchange)
+        return {{}, 0, HttpFailure::BadAddress};
+    if (stop.stop_requested())
+        return {{}, 0, HttpFailure::Stopped};
     m_impl->prepare(*exchange);
-    const auto seconds = timeoutSeconds > 0 ? timeoutSeconds : 60;
-    const auto timeout = std::chrono::duration_cast<Clock::Duration>(
-        std::chrono::duration<double, std::milli>(seconds * 1000.0 * m_impl->options.timeoutScale));
+    const int seconds = timeoutSeconds > 0 ? timeoutSeconds : kDefaultTimeoutSeconds;
     // Fixed before the transfer starts, so nothing the transfer does comes before it.
-    const Clock::TimePoint deadline = m_impl->clock.now() + timeout;
+    const Clock::TimePoint deadline = m_impl->clock.now() + m_impl->timeout(seconds);
 
     auto worker = std::make_shared<Worker>();
     CookieStore& store = m_impl->store;
     try {
         worker->thread = std::thread([worker, &store, exchange = std::move(*exchange)] {
-            Bytes answer;
-            worker->transfer.run(store, exchange, answer);
+            HttpAnswer answer;
+            const TransferResult result = worker->transfer.run(store, exchange, answer.body);
+            answer.status = result.status;
+            answer.failure = result.failure;
             {
                 std::lock_guard lock(worker->mutex);
-                worker->body = std::move(answer);
+                worker->answer = std::move(answer);
             }
             worker->finished.request_stop();
         });
     } catch (const std::system_error&) {
-        return {}; // no thread to run it: a failed request
+        return {{}, 0, HttpFailure::NetworkError}; // no thread to run it: a failed request
     }
     {
         std::lock_guard lock(m_impl->workersMutex);
@@ -164,10 +172,10 @@ Bytes CurlHttpClient::httpRequestTimed(const std::string& url, HttpMethod method
     const bool timedOut = m_impl->clock.now() >= deadline;
     if (!timedOut && !stop.stop_requested() && worker->finished.stop_requested()) {
         std::lock_guard lock(worker->mutex);
-        return std::move(worker->body);
+        return std::move(worker->answer);
     }
     worker->transfer.abort();
-    return timedOut && !stop.stop_requested() ? timedOutAnswer() : Bytes{};
+    return {{}, 0, stop.stop_requested() ? HttpFailure::Stopped : HttpFailure::TimedOut};
 }
 
 } // namespace dropship

@@ -11,14 +11,15 @@
 // No Accept-Encoding, no Expect, no conditional headers, no proxy. Redirects are followed (a 301/302/
 // 303 after a POST continues as GET); certificates are checked.
 //
-// httpRequestTimed runs the transfer on a worker thread while the caller waits. A time-out or a stop
-// request does not kill that thread: the transfer is aborted (libcurl's wait is woken at once), its
-// handles are freed by the worker, its late result is dropped, and the caller returns at once. The
-// destructor aborts and joins workers that are still winding down. Once the deadline has passed the
-// answer is the time-out text, even when the transfer ended at the same moment (e.g. by the stall
-// limit, which is as long as the default time-out).
+// The timed request runs the transfer on a worker thread while the caller waits. A time-out or a
+// stop request does not kill that thread: the transfer is aborted (libcurl's wait is woken at once),
+// its handles are freed by the worker, its late result is dropped, and the caller returns at once.
+// The destructor aborts and joins workers that are still winding down. Once the deadline has passed
+// the answer is a time-out, even when the transfer ended at the same moment (e.g. by the stall
+// limit, which is as long as the default time-out). The plain request runs on the caller's thread
+// with the default time-out as its deadline: an answer that comes a byte at a time ends there.
 //
-// The deadline and the stall limit are measured on the client's clock.
+// The deadlines and the stall limit are measured on the client's clock.
 
 #include "clock/clock.h"
 #include "web/cookie_store.h"
@@ -30,7 +31,8 @@
 namespace dropship {
 
 struct CurlHttpClientOptions {
-    // Time-out of httpRequestTimed = seconds x 1000 x timeoutScale milliseconds; tests shrink it.
+    // Time-out of the timed request = seconds x 1000 x timeoutScale milliseconds, and the deadline
+    // of the plain one that of the default 60 seconds; tests shrink them.
     double timeoutScale = 1.0;
     // A connection that cannot be made, or an answer that delivers no byte, for this long is given
     // up (an empty answer), as the platform's own HTTP stack does after a minute; without it a
@@ -47,20 +49,16 @@ class CurlHttpClient : public HttpClient {
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
-    // An empty or unusable URL (see web/http_target.h) answers empty bytes without sending anything.
-    Bytes httpRequest(const std::string& url, HttpMethod method = HttpMethod::Get,
-                      const std::string& body = {}, std::stop_token stop = {}) override;
+    // An empty or unusable URL (see web/http_target.h) fails as BadAddress without sending anything.
+    HttpAnswer httpExchange(const std::string& url, HttpMethod method, const std::string& body,
+                            std::stop_token stop) override;
     // A time-out of 0 or below counts as the default 60 seconds.
-    Bytes httpRequestTimed(const std::string& url, HttpMethod method = HttpMethod::Get,
-                           const Bytes& body = {}, int timeoutSeconds = 60,
-                           std::stop_token stop = {}) override;
+    HttpAnswer httpExchangeTimed(const std::string& url, HttpMethod method, const Bytes& body,
+                                 int timeoutSeconds, std::stop_token stop) override;
 
   private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
-
-// The GBK text httpRequestTimed answers when its time-out passes.
-const Bytes& timedOutAnswer();
 
 } // namespace dropship

@@ -90,7 +90,7 @@ class PurchaseFlowTest : public QObject {
 
         details->click();
         QVERIFY(!details->isEnabled());
-        answerInformation("查询完毕！");
+        answerInformation("查询完毕！填写 6 行");
         QTRY_VERIFY(details->isEnabled());
         QCOMPARE(cell(window, 0, PurchaseColumn::Recipient), QStringLiteral("张*"));
         QCOMPARE(cell(window, 0, PurchaseColumn::Mobile), QStringLiteral("138****1111"));
@@ -141,7 +141,7 @@ class PurchaseFlowTest : public QObject {
         QCOMPARE(window.purchases().rowCount(), 7);
         QCOMPARE(cell(window, 0, PurchaseColumn::AccountName), QStringLiteral("新用户"));
         child<QPushButton>(window, QStringLiteral("按钮_查询详情"))->click();
-        answerInformation("查询完毕！");
+        answerInformation("查询完毕！填写 6 行");
         QCOMPARE(cell(window, 1, PurchaseColumn::Recipient), QStringLiteral("王*"));
         QCOMPARE(cell(window, 4, PurchaseColumn::WaybillNumber), QStringLiteral("3101234567890"));
         QCOMPARE(cell(window, 5, PurchaseColumn::Carrier), QStringLiteral("顺丰速运"));

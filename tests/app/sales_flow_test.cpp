@@ -70,7 +70,7 @@ class SalesFlowTest : public QObject {
 
         query->click();
         QVERIFY(!query->isEnabled());
-        answerBox(WindowNotices::informationBoxName(), "查询完毕");
+        answerBox(WindowNotices::informationBoxName(), "查询完毕：填写 1 行");
         QTRY_VERIFY(query->isEnabled());
         QCOMPARE(fromGbk(window.sales().cell(1, SalesColumn::Recipient)), QStringLiteral("李四"));
         QCOMPARE(window.sales().cell(1, SalesColumn::Mobile), std::string("13900002222"));

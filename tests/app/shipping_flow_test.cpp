@@ -191,12 +191,12 @@ class ShippingFlowTest : public QObject {
         child<QPushButton>(window, QStringLiteral("按钮_取订单1"))->click();
         answerBox(WindowNotices::reminderBoxName(), "提取完成", 20000);
         child<QPushButton>(window, QStringLiteral("按钮_查询详情1"))->click();
-        answerBox(WindowNotices::informationBoxName(), "查询完毕", 20000);
+        answerBox(WindowNotices::informationBoxName(), "查询完毕：填写 1 行", 20000);
         child<QCheckBox>(window, QStringLiteral("选择框1"))->setChecked(true);
         child<QPushButton>(window, QStringLiteral("按钮_取订单"))->click();
         answerBox(WindowNotices::informationBoxName(), "提取单号完毕！", 30000);
         child<QPushButton>(window, QStringLiteral("按钮_查询详情"))->click();
-        answerBox(WindowNotices::informationBoxName(), "查询完毕！", 30000);
+        answerBox(WindowNotices::informationBoxName(), "查询完毕！填写 6 行", 30000);
 
         child<QPushButton>(window, QStringLiteral("按钮1批量发货2"))->click();
         answerBox(WindowNotices::informationBoxName(), "发货完成", 120000);

@@ -1,6 +1,7 @@
-// An order export of any bytes: one row per record, each cell the field the export's layout puts
-// there without its quotes (and, for the phone numbers, apostrophes), numbered in order; once the
-// job is stopped nothing more is appended.
+// An order export of any bytes: one row per record that has every field of the export, each cell
+// the field the export's layout puts there without its quotes (and, for the phone numbers,
+// apostrophes), numbered in order; a shorter record is counted and left out, and the last one
+// among them says the report was cut off; once the job is stopped nothing more is appended.
 
 #include "fuzz_support.h"
 #include "jobs/job_gate.h"
@@ -67,18 +68,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OrderList sales(SalesColumn::Count);
     JobGate gate;
     JobList list(sales, gate);
-    const int appended = appendSalesReportRows(report, list);
+    const SalesReportRead read = appendSalesReportRows(report, list);
 
-    const std::vector<std::string_view> records = recordsOf(report);
-    check(appended == sales.rowCount(), "the parser reported another count than it appended");
-    check(appended == static_cast<int>(records.size()), "one row per record",
-          std::to_string(appended) + " rows for " + std::to_string(records.size()) + " records");
+    const std::vector<std::string_view> all = recordsOf(report);
+    std::vector<std::string_view> whole;
+    for (const std::string_view record : all)
+        if (splitAt(record, ',').size() >= static_cast<std::size_t>(kSalesReportFields))
+            whole.push_back(record);
+    check(read.appended == sales.rowCount(), "the parser reported another count than it appended");
+    check(read.records == static_cast<int>(all.size()), "every record counted");
+    check(read.appended == static_cast<int>(whole.size()), "one row per whole record",
+          std::to_string(read.appended) + " rows for " + std::to_string(whole.size()) + " whole records");
+    check(read.shortRecords == static_cast<int>(all.size() - whole.size()), "every short record counted");
+    check(read.lastRecordShort == (!all.empty() && splitAt(all.back(), ',').size() <
+                                                       static_cast<std::size_t>(kSalesReportFields)),
+          "a short last record is told");
     for (int row = 0; row < sales.rowCount(); ++row)
-        check(sales.rowCells(row) == expectedRow(records[static_cast<std::size_t>(row)], row + 1),
-              "a row differs from its record", records[static_cast<std::size_t>(row)]);
+        check(sales.rowCells(row) == expectedRow(whole[static_cast<std::size_t>(row)], row + 1),
+              "a row differs from its record", whole[static_cast<std::size_t>(row)]);
 
     gate.requestStop();
-    check(appendSalesReportRows(report, list) == 0 && sales.rowCount() == appended,
+    check(appendSalesReportRows(report, list).appended == 0 && sales.rowCount() == read.appended,
           "rows were appended after the stop");
     return 0;
 }

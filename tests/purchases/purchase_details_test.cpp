@@ -113,7 +113,8 @@ TEST_F(PurchaseDetailsQuery, AsksForEveryRowThatLacksACellOfItsSource) {
     EXPECT_EQ(details(4), (std::vector<std::string>{"王*", "139****2222", "江苏省 南京市 中山路2号",
                                                     "3101234567890", "韵达快递", ""}));
     EXPECT_EQ(pacer.waits(), (std::vector<long long>{600, 600}));
-    EXPECT_EQ(notices.informations(), std::vector<std::string>{"查询完毕！"});
+    EXPECT_EQ(notices.informations(), std::vector<std::string>{"查询完毕！填写 2 行"});
+    EXPECT_EQ(outcome, JobOutcome::Done);
     EXPECT_EQ(noticesBeforeStartEnabled, std::vector<std::size_t>{1});
 }
 
@@ -219,8 +220,12 @@ TEST_F(PurchaseDetailsQuery, AnAnswerWithoutTheDetailsLeavesTheRowAsItWas) {
     unchanged();
     EXPECT_EQ(server.requests().size(), 4u);
     EXPECT_EQ(pacer.waits(), (std::vector<long long>{600, 600, 600, 600}));
-    // Four rows asked for and none answered: the run did not do what it was for.
-    EXPECT_EQ(outcome, JobOutcome::DoneWithFailures);
+    // Four rows asked for and none answered: the run did not do what it was for, and says so.
+    EXPECT_EQ(outcome, JobOutcome::Failed);
+    EXPECT_EQ(
+        notices.informations(),
+        std::vector<std::string>{
+            "查询失败：没有填写任何行。填写 0 行，失败 4 行。第一个失败：订单 1：页面中没有详情，未改动"});
 }
 
 // A purchase whose bought-orders page showed no "查看物流" has a trace address without a trade id:

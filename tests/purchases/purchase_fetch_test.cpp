@@ -69,7 +69,7 @@ TEST_F(PurchaseFetch, PostsTheRangeOfTheDateBoxesPageByPage) {
 
 TEST_F(PurchaseFetch, GoesOnWhilePagesHoldOrdersAndPausesAfterEach) {
     purchaseState.setBoughtOrders(numberedOrders(101));
-    purchaseState.setBoughtPageAnswer(3, std::string()); // an empty answer ends the pages
+    // Page 3 holds no order, which ends the pages.
     fetch();
 
     const auto posts = requestsTo(sim::kBoughtOrdersPath);
@@ -155,15 +155,19 @@ TEST_F(PurchaseFetch, RunningTwiceAppendsEveryPurchaseTwice) {
 }
 
 // Mend: read literally, the pages would go on while an answer holds the letters "id" anywhere, so an
-// error page would be asked for every 3 s until the stop button.
-TEST_F(PurchaseFetch, AnAnswerThatIsNotTheOrdersJsonEndsThePages) {
+// error page would be asked for every 3 s until the stop button. Mend: the error page then ended
+// the pages as a finished fetch ("提取单号完毕！", exit status 0), dropping every page after it.
+TEST_F(PurchaseFetch, AnAnswerThatIsNotTheOrdersJsonEndsThePagesAsAFailure) {
     purchaseState.setBoughtOrders(numberedOrders(100));
     purchaseState.setBoughtPageAnswer(
         2, utf8ToGbk("<html><body><div id=\"error\">系统繁忙</div></body></html>"));
     fetch();
     EXPECT_EQ(requestsTo(sim::kBoughtOrdersPath).size(), 2u);
     EXPECT_EQ(purchases.rowCount(), 100);
-    EXPECT_EQ(notices.informations(), std::vector<std::string>{"提取单号完毕！"});
+    EXPECT_EQ(notices.informations(),
+              std::vector<std::string>{
+                  "提取结束，有失败：新增 100 行；失败 1 处，第一处：淘宝订单第 2 页：回答不是订单数据"});
+    EXPECT_EQ(outcome, JobOutcome::DoneWithFailures);
 }
 
 TEST_F(PurchaseFetch, APageWithoutOrdersEndsThePages) {
@@ -203,12 +207,15 @@ TEST_F(PurchaseFetch, ALogInPageOnALaterPageKeepsTheRowsBeforeItAndIsTold) {
     EXPECT_EQ(outcome, JobOutcome::LoginExpired);
 }
 
-TEST_F(PurchaseFetch, AFailedFirstRequestEndsThePagesAsAFinishedFetch) {
+// Mend: a failed first page ended the fetch as a finished one, which reads as "no purchases".
+TEST_F(PurchaseFetch, AnEmptyFirstAnswerFailsTheFetch) {
     purchaseState.setBoughtPageAnswer(1, std::string());
     fetch();
     EXPECT_EQ(requestsTo(sim::kBoughtOrdersPath).size(), 1u);
-    EXPECT_EQ(notices.informations(), std::vector<std::string>{"提取单号完毕！"});
-    EXPECT_EQ(outcome, JobOutcome::Done);
+    EXPECT_EQ(notices.informations(),
+              std::vector<std::string>{
+                  "提取失败：没有读到任何订单页。失败 1 处，第一处：淘宝订单第 1 页：回答不是订单数据"});
+    EXPECT_EQ(outcome, JobOutcome::Failed);
 }
 
 TEST_F(PurchaseFetch, AStopAfterTheFirstPageEndsTheJobSilently) {
@@ -251,7 +258,6 @@ TEST_F(PurchaseFetch, UntickedBoxAsksTheWholesaleSiteNothing) {
 }
 
 TEST_F(PurchaseFetch, TickedBoxReadsThePageCountThenEveryPage) {
-    purchaseState.setBoughtPageAnswer(1, std::string());
     purchaseState.setWholesaleOrders(wholesaleOrders(15), 5); // the pager says 3
     fetch(tabInputs("2016-01-28", "2016-01-30", true));
 
@@ -279,7 +285,6 @@ TEST_F(PurchaseFetch, TickedBoxReadsThePageCountThenEveryPage) {
 }
 
 TEST_F(PurchaseFetch, TheDateBoxesAreReadAgainForEveryListRequest) {
-    purchaseState.setBoughtPageAnswer(1, std::string());
     purchaseState.setWholesaleOrders(wholesaleOrders(10), 5);
     JobInputs inputs = tabInputs("2016-01-28", "2016-01-28", true);
     // The user edits the boxes after the first list request.
@@ -336,7 +341,6 @@ TEST_F(PurchaseFetch, AWholesaleLogInPageIsToldAfterTheTaobaoPurchases) {
 // Mend: a log-in page on a later 1688 page had no orders and the pages went on, each the log-in
 // page, ending in "提取单号完毕！". The session now ends the pages there, told, with the rows before.
 TEST_F(PurchaseFetch, ASessionEndingBetweenWholesalePagesKeepsTheRowsBeforeAndIsTold) {
-    purchaseState.setBoughtPageAnswer(1, std::string());
     purchaseState.setWholesaleOrders(wholesaleOrders(15), 5); // three pages
     pacer.beforeWait = [this](int number) {
         if (number == 2) // after wholesale page 1
@@ -385,7 +389,6 @@ struct ListCase {
 class WholesaleList : public test::PurchaseSimTest, public ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(WholesaleList, ReadsOrdersByThePatterns) {
-    purchaseState.setBoughtPageAnswer(1, std::string());
     for (int page = 1; page <= 3; ++page)
         purchaseState.setWholesalePageAnswer(page, utf8ToGbk(GetParam().pageUtf8));
     JobContext job = context(tabInputs("2016-01-28", "2016-01-28", true));
@@ -436,7 +439,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, WholesalePageCount,
                                                      2147483646}));
 
 TEST_F(PurchaseFetch, AStopDuringTheWholesalePagesEndsTheJobSilently) {
-    purchaseState.setBoughtPageAnswer(1, std::string());
     purchaseState.setWholesaleOrders(wholesaleOrders(15), 5);
     pacer.beforeWait = [this](int number) {
         if (number == 3) // after wholesale page 2

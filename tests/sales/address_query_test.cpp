@@ -64,7 +64,8 @@ TEST_F(AddressQuery, CompletesTheRowsThatLackRecipientData) {
               (std::vector<std::string>{"李四", "025-66668888", "江苏省 南京市 中山路2号210000"}));
     EXPECT_EQ(recipientOf(3), (std::vector<std::string>{"钱七", "021-5555", "上海市 浦东新区"}));
     EXPECT_EQ(pacer.waits(), (std::vector<long long>{500, 500, 500}));
-    EXPECT_EQ(notices.informations(), std::vector<std::string>{"查询完毕"});
+    EXPECT_EQ(notices.informations(), std::vector<std::string>{"查询完毕：填写 3 行"});
+    EXPECT_EQ(outcome, JobOutcome::Done);
     EXPECT_TRUE(notices.reminders().empty());
     // The start button comes back once the closing notice has been answered.
     EXPECT_EQ(noticesBeforeStartEnabled, std::vector<std::size_t>{1});
@@ -81,14 +82,16 @@ TEST_F(AddressQuery, VisitsRowsAppendedWhileItRuns) {
     query();
     EXPECT_EQ(requestLines(), (std::vector<std::string>{addressRequest("101"), addressRequest("102")}));
     EXPECT_EQ(recipientOf(1), (std::vector<std::string>{"孙八", "13500000000", "北京市 朝阳区100000"}));
-    EXPECT_EQ(notices.informations(), std::vector<std::string>{"查询完毕"});
+    EXPECT_EQ(notices.informations(), std::vector<std::string>{"查询完毕：填写 2 行"});
 }
 
-// Answers that carry no address must not erase what a row already has.
+// Answers that carry no address must not erase what a row already has. Mend: the run then said
+// "查询完毕" and ended as done, the failure only in the activity log.
 struct UnusableAnswerCase {
     const char* name;
     std::optional<SimAddressAnswer> answer; // none: the order is unknown to the marketplace
     bool loggedOut;
+    const char* reason;
 };
 
 class AddressQueryUnusableAnswer : public AddressQuery,
@@ -103,13 +106,18 @@ TEST_P(AddressQueryUnusableAnswer, LeavesTheRowAsItWas) {
     query();
     EXPECT_EQ(requestLines(), std::vector<std::string>{addressRequest("101")});
     EXPECT_EQ(recipientOf(0), (std::vector<std::string>{"张三", "13800001111", ""}));
-    EXPECT_EQ(notices.informations(), std::vector<std::string>{"查询完毕"});
+    EXPECT_EQ(notices.informations(),
+              std::vector<std::string>{
+                  std::string("查询失败：没有填写任何行。填写 0 行，失败 1 行。第一个失败：订单 101：") +
+                  GetParam().reason + "，未改动"});
+    EXPECT_EQ(outcome, JobOutcome::Failed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, AddressQueryUnusableAnswer,
-    ::testing::Values(UnusableAnswerCase{"FailedRequest", SimAddressAnswer{kHome, std::nullopt, true}, false},
-                      UnusableAnswerCase{"ErrorWithoutAddress", std::nullopt, false}),
+    ::testing::Values(UnusableAnswerCase{"FailedRequest", SimAddressAnswer{kHome, std::nullopt, true}, false,
+                                         "服务器错误 500"},
+                      UnusableAnswerCase{"ErrorWithoutAddress", std::nullopt, false, "回答中没有地址"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Mend: the log-in page answered every row and the query ended in "查询完毕".

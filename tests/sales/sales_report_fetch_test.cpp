@@ -117,7 +117,8 @@ TEST_F(SalesReportFetch, MarkerAtTheVeryStartIsNoRefusal) {
     EXPECT_EQ(notices.clipboard()[0].rfind("两次报表申请需要控制在", 0), 0u);
 }
 
-TEST_F(SalesReportFetch, ReportNeverReadyGivesUpAfterTenPolls) {
+// Mend: a report that never came ended in "提取完成", which reads as "no orders wait for shipping".
+TEST_F(SalesReportFetch, ReportNeverReadyFailsAfterTenPolls) {
     state.setPollsBeforeReady(-1);
     state.setReportRows(threeOrders());
     fetch();
@@ -126,7 +127,10 @@ TEST_F(SalesReportFetch, ReportNeverReadyGivesUpAfterTenPolls) {
     EXPECT_EQ(requestLines(), expected); // the empty link is not sent anywhere
     EXPECT_EQ(pacer.waits(), std::vector<long long>(10, 2000));
     EXPECT_EQ(sales.rowCount(), 0);
-    EXPECT_EQ(notices.reminders(), std::vector<std::string>{"提取完成"});
+    EXPECT_EQ(
+        notices.reminders(),
+        std::vector<std::string>{"提取失败：等待订单报表：查看了 10 次，报表还没有生成。没有新增任何行"});
+    EXPECT_EQ(outcome, JobOutcome::Failed);
 }
 
 // Mend: an expired session ended in "提取完成", reading as a fetch that found no orders.
@@ -161,16 +165,20 @@ TEST_F(SalesReportFetch, ALoginPageWhilePollingEndsTheFetch) {
     EXPECT_EQ(outcome, JobOutcome::LoginExpired);
 }
 
-TEST_F(SalesReportFetch, TruncatedDownloadKeepsTheWholeRecords) {
+// Mend: the record cut off became a row with an empty order time and recipient, and the run said
+// "提取完成".
+TEST_F(SalesReportFetch, TruncatedDownloadKeepsTheWholeRecordsOnly) {
     std::string report = sim::salesReportText(threeOrders());
     report.resize(report.find("\xcd\xf5\xce\xe5")); // cut inside the third record, before "王五"
     state.setRawReport(report);
     fetch();
-    ASSERT_EQ(sales.rowCount(), 3);
+    ASSERT_EQ(sales.rowCount(), 2);
     EXPECT_EQ(rowText(1)[SalesColumn::Recipient], "李四");
-    EXPECT_EQ(rowText(2)[SalesColumn::OrderNumber], "1593000000000003");
-    EXPECT_EQ(rowText(2)[SalesColumn::Recipient], "");
-    EXPECT_EQ(notices.reminders(), std::vector<std::string>{"提取完成"});
+    EXPECT_EQ(
+        notices.reminders(),
+        std::vector<std::string>{
+            "提取结束，有失败：新增 2 行；订单记录 1 条没有加入：报表在最后一条记录中断开（回答不完整）"});
+    EXPECT_EQ(outcome, JobOutcome::DoneWithFailures);
 }
 
 TEST_F(SalesReportFetch, StopAtAWaitEndsTheFetch) {

@@ -54,6 +54,8 @@ std::map<int, std::string> order(const std::string& number, const std::string& r
 struct Parsed {
     std::vector<std::vector<std::string>> rows; // UTF-8
     std::vector<std::string> reminders;
+    JobOutcome outcome = JobOutcome::Done;
+    int failures = 0;
 };
 
 class SalesReportParser : public ::testing::Test {
@@ -62,6 +64,8 @@ class SalesReportParser : public ::testing::Test {
         JobContext job(gate, notices, pacer, purchases, sales, {}, [] {});
         parseSalesReport(gbkReport, job);
         Parsed parsed;
+        parsed.outcome = job.outcome();
+        parsed.failures = job.failures();
         for (const auto& row : sales.snapshot()) {
             std::vector<std::string> utf8;
             for (const std::string& cell : row)
@@ -106,6 +110,7 @@ TEST_F(SalesReportParser, FillsTheRowFromTheExportFields) {
                                             "请尽快发货"};
     EXPECT_EQ(parsed.rows[0], expected);
     EXPECT_EQ(parsed.reminders, std::vector<std::string>{"提取完成"});
+    EXPECT_EQ(parsed.outcome, JobOutcome::Done);
 }
 
 TEST_F(SalesReportParser, AppendsAfterExistingRowsNumberedByRowCount) {
@@ -207,10 +212,14 @@ struct NoRecordCase {
 class SalesReportWithoutRecords : public SalesReportParser,
                                   public ::testing::WithParamInterface<NoRecordCase> {};
 
-TEST_P(SalesReportWithoutRecords, AppendsNothingAndStillSaysDone) {
+// Mend: a download that held no record (a broken download, an error page) ended in "提取完成",
+// which reads as "no orders wait for shipping".
+TEST_P(SalesReportWithoutRecords, AppendsNothingAndFailsTheRun) {
     const Parsed parsed = parse(GetParam().text);
     EXPECT_TRUE(parsed.rows.empty());
-    EXPECT_EQ(parsed.reminders, std::vector<std::string>{"提取完成"});
+    EXPECT_EQ(parsed.reminders,
+              std::vector<std::string>{"提取失败：下载的订单报表中没有订单记录，没有新增任何行"});
+    EXPECT_EQ(parsed.outcome, JobOutcome::Failed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,32 +232,85 @@ INSTANTIATE_TEST_SUITE_P(
                       NoRecordCase{"SeparatorAtTheVeryEnd", utf8ToGbk(kHeader + "\n=\"")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SalesReportParser, ShortRecordFillsWhatItHas) {
-    // A download cut off inside the fourteenth field of its last record.
-    const std::string full = exportLine(order("101", "甲"));
-    const std::string cut =
-        exportLine(order("102", "乙")).substr(0, exportLine(order("102", "乙")).find("文三路"));
-    const Parsed parsed = parse(utf8ToGbk(kHeader + "\n" + full + "\n" + cut));
-    ASSERT_EQ(parsed.rows.size(), 2u);
-    EXPECT_EQ(parsed.rows[0][SalesColumn::ItemTitle], "夏季纯棉T恤 白色 XL");
-    const auto& shortRow = parsed.rows[1];
-    EXPECT_EQ(shortRow[SalesColumn::No], "2");
-    EXPECT_EQ(shortRow[SalesColumn::OrderNumber], "102");
-    EXPECT_EQ(shortRow[SalesColumn::Recipient], "乙");
-    EXPECT_EQ(shortRow[SalesColumn::Address], "浙江省 杭州市 西湖区 ");
-    EXPECT_EQ(shortRow[SalesColumn::Message], "请尽快发货");
-    EXPECT_EQ(shortRow[SalesColumn::Mobile], "");
-    EXPECT_EQ(shortRow[SalesColumn::OrderTime], "");
-    EXPECT_EQ(shortRow[SalesColumn::ItemTitle], "");
-    EXPECT_EQ(parsed.reminders, std::vector<std::string>{"提取完成"});
+// Mend: a record that lacked fields became a row with an empty order time (or recipient), which
+// the matching could pair with an older purchase. Such records are left out, counted and told;
+// the whole records around them are appended.
+struct ShortRecordCase {
+    const char* name;
+    std::vector<std::string> lines; // UTF-8 records after the header; each ends in a line feed but the last
+    std::vector<std::string> appendedOrders;
+    std::string reminder;
+    JobOutcome outcome;
+    int failures;
+};
+
+class SalesReportShortRecords : public SalesReportParser,
+                                public ::testing::WithParamInterface<ShortRecordCase> {};
+
+TEST_P(SalesReportShortRecords, AreLeftOutCountedAndTold) {
+    const ShortRecordCase& c = GetParam();
+    std::string text = kHeader;
+    for (const std::string& line : c.lines)
+        text += "\n" + line;
+    const Parsed parsed = parse(utf8ToGbk(text));
+    std::vector<std::string> orders;
+    for (const auto& row : parsed.rows) {
+        orders.push_back(row[SalesColumn::OrderNumber]);
+        EXPECT_FALSE(row[SalesColumn::OrderTime].empty()) << row[SalesColumn::OrderNumber];
+    }
+    EXPECT_EQ(orders, c.appendedOrders);
+    EXPECT_EQ(parsed.reminders, std::vector<std::string>{c.reminder});
+    EXPECT_EQ(parsed.outcome, c.outcome);
+    EXPECT_EQ(parsed.failures, c.failures);
 }
 
-TEST_F(SalesReportParser, RecordOfOneFieldGivesARowWithItsOrderNumber) {
-    const Parsed parsed = parse(utf8ToGbk(kHeader + "\n=\"7\""));
-    ASSERT_EQ(parsed.rows.size(), 1u);
-    EXPECT_EQ(parsed.rows[0][SalesColumn::OrderNumber], "7");
-    EXPECT_EQ(parsed.rows[0][SalesColumn::Recipient], "");
-}
+const std::string kWhole101 = exportLine(order("101", "甲"));
+const std::string kWhole103 = exportLine(order("103", "丙"));
+// A download cut off inside the fourteenth field of its last record.
+const std::string kCut102 =
+    exportLine(order("102", "乙")).substr(0, exportLine(order("102", "乙")).find("文三路"));
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, SalesReportShortRecords,
+    ::testing::Values(
+        ShortRecordCase{
+            "CutOffLastRecord",
+            {kWhole101, kCut102},
+            {"101"},
+            "提取结束，有失败：新增 1 行；订单记录 1 条没有加入：报表在最后一条记录中断开（回答不完整）",
+            JobOutcome::DoneWithFailures,
+            1},
+        ShortRecordCase{
+            "ShortRecordInTheMiddle",
+            {kWhole101, exportLine(order("102", "乙"), 20), kWhole103},
+            {"101", "103"},
+            "提取结束，有失败：新增 2 行；订单记录 1 条没有加入：1 条记录缺少字段（应有 37 个字段）",
+            JobOutcome::DoneWithFailures,
+            1},
+        ShortRecordCase{
+            "BothKinds",
+            {kWhole101, exportLine(order("102", "乙"), 36), kWhole103, kCut102},
+            {"101", "103"},
+            "提取结束，有失败：新增 2 行；订单记录 2 条没有加入：1 条记录缺少字段（应有 37 个字段），"
+            "报表在最后一条记录中断开（回答不完整）",
+            JobOutcome::DoneWithFailures,
+            2},
+        ShortRecordCase{
+            "OnlyARecordOfOneField",
+            {"=\"7\""},
+            {},
+            "提取失败：没有新增任何行，订单记录 1 条没有加入：报表在最后一条记录中断开（回答不完整）",
+            JobOutcome::Failed,
+            1},
+        // More fields than the export writes (a comma inside a title) shift the fields but miss
+        // none: such a record is appended, as the export's reader always did.
+        ShortRecordCase{"ExtraFieldsAreNoShortRecord",
+                        {exportLine(order("101", "甲"), 38)},
+                        {"101"},
+                        "提取完成",
+                        JobOutcome::Done,
+                        0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SalesReportParser, StoppedJobAppendsNothingAndShowsNothing) {
     gate.requestStop();
