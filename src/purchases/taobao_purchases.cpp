@@ -2,6 +2,7 @@
 
 #include "jobs/job_context.h"
 #include "model/order_columns.h"
+#include "purchases/list_page_request.h"
 #include "sales/answer_text.h"
 #include "text/date_time_text.h"
 #include "text/gbk.h"
@@ -91,9 +92,12 @@ TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http
     const std::string url = endpoints.buyerTrade + std::string(kBoughtPath);
     for (int page = 1;; ++page) {
         job.progress("淘宝订单：第 " + std::to_string(page) + " 页");
-        const HttpAnswer reply = http.httpExchange(
-            url, HttpMethod::Post, boughtOrdersForm(job.inputs().startTime, job.inputs().endTime, page),
-            job.stopToken());
+        const std::string pageName = "淘宝订单第 " + std::to_string(page) + " 页";
+        const HttpAnswer reply = requestListPage(job, pageName, kPauseAfterPage, [&] {
+            return http.httpExchange(url, HttpMethod::Post,
+                                     boughtOrdersForm(job.inputs().startTime, job.inputs().endTime, page),
+                                     job.stopToken());
+        });
         if (job.stopRequested())
             return TaobaoFetchEnd::Stopped;
         const std::string_view answer = answerText(reply.body);
@@ -101,7 +105,7 @@ TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http
         const TaobaoPage read = reply.ok() ? readTaobaoPage(answer, endpoints.logisticsTrace) : TaobaoPage{};
         const bool isJson = read.isJson;
         if (!isJson && !mentionsLogin(answer)) {
-            job.failure("淘宝订单第 " + std::to_string(page) + " 页：" +
+            job.failure(pageName + "：" +
                         (reply.ok() ? std::string("回答不是订单数据") : httpFailureText(reply)));
             return page == 1 ? TaobaoFetchEnd::Failed : TaobaoFetchEnd::FailedLater;
         }
@@ -118,7 +122,7 @@ TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http
             if (!job.purchases().appendRow(cells, PurchaseColumn::No))
                 return TaobaoFetchEnd::Stopped;
         }
-        job.activity("淘宝订单第 " + std::to_string(page) + " 页：" + std::to_string(orders) + " 个订单");
+        job.activity(pageName + "：" + std::to_string(orders) + " 个订单");
         if (!job.wait(kPauseAfterPage))
             return TaobaoFetchEnd::Stopped;
         if (!isJson)

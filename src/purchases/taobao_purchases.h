@@ -51,9 +51,9 @@ enum class TaobaoFetchEnd {
 
 // Requests page 1, 2, ... and appends one row per order, pausing 3000 ms after every page. The
 // pages end at an answer without the letters "id" and at a page with no orders. A page whose
-// request failed or whose answer is not the orders JSON (an error page would otherwise be asked
-// for again every 3 s for ever) ends them too, as a failure of the job that says which page and
-// why. Nothing is filtered or compared with rows already in the list.
+// request failed twice (see requestListPage) or whose answer is not the orders JSON (an error page
+// would otherwise be asked for again every 3 s for ever) ends them too, as a failure of the job
+// that says which page and why. Nothing is filtered or compared with rows already in the list.
 TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http,
                                     const std::string& accountName, JobContext& job);
 

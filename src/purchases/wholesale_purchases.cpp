@@ -3,6 +3,7 @@
 #include "jobs/job_context.h"
 #include "jobs/row_tally.h"
 #include "model/order_columns.h"
+#include "purchases/list_page_request.h"
 #include "sales/answer_text.h"
 #include "text/gbk.h"
 #include "text/login_page.h"
@@ -80,13 +81,18 @@ WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& htt
         const std::string url = wholesaleListUrl(endpoints.wholesaleTrade, page, begin, end);
         return http.httpExchange(url, HttpMethod::Get, {}, job.stopToken());
     };
-    // Why an answer cannot be read as a list page (UTF-8), empty when it can.
-    const auto unreadable = [](const HttpAnswer& answer) {
+    // Why an answer cannot be read as a list page (UTF-8), empty when it can. Every list page ends
+    // with its pager, so one without it was cut short on the way; only the first answer, which
+    // gives the page count, may lack it (no pages).
+    const auto unreadable = [](const HttpAnswer& answer, bool needsPager) -> std::string {
         if (!answer.ok())
             return httpFailureText(answer);
-        return answerText(answer.body).size() == answer.body.size()
-                   ? std::string()
-                   : std::string("回答不是网页（其中有零字节）");
+        const std::string_view text = answerText(answer.body);
+        if (text.size() != answer.body.size())
+            return "回答不是网页（其中有零字节）";
+        if (needsPager && wholesalePageCount(text) == 0)
+            return "回答不完整：列表页中没有页数";
+        return {};
     };
     const auto fail = [&](int page, const std::string& why) {
         job.failure("1688订单列表第 " + std::to_string(page) + " 页：" + why);
@@ -97,7 +103,7 @@ WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& htt
         return WholesaleFetchEnd::Stopped;
     if (isWholesaleLoginAnswer(answerText(first.body)))
         return WholesaleFetchEnd::LoginAsked;
-    if (const std::string why = unreadable(first); !why.empty()) {
+    if (const std::string why = unreadable(first, false); !why.empty()) {
         fail(1, why);
         return WholesaleFetchEnd::Failed;
     }
@@ -108,14 +114,15 @@ WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& htt
     for (int page = 1; page <= pageCount; ++page) {
         job.progress("1688订单：第 " + std::to_string(page) + " 页（共 " + std::to_string(pageCount) +
                      " 页）");
-        const HttpAnswer answer = request(page);
+        const HttpAnswer answer = requestListPage(job, "1688订单列表第 " + std::to_string(page) + " 页",
+                                                  kPauseAfterPage, [&] { return request(page); });
         if (job.stopRequested())
             return WholesaleFetchEnd::Stopped;
         const std::vector<WholesaleOrder> orders =
             answer.ok() ? wholesaleOrdersOnPage(answerText(answer.body)) : std::vector<WholesaleOrder>{};
         if (orders.empty() && isWholesaleLoginAnswer(answerText(answer.body)))
             return WholesaleFetchEnd::LoginAskedLater;
-        if (const std::string why = unreadable(answer); !why.empty()) {
+        if (const std::string why = unreadable(answer, true); !why.empty()) {
             fail(page, why);
             // A site that fails every request would make each further page wait for its time-out.
             if (++failedInARow == RowTally::kFailedRequestsBeforeGivingUp)

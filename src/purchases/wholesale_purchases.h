@@ -46,9 +46,10 @@ bool isWholesaleLoginAnswer(std::string_view gbkPage);
 // Reads the page count from page 1 (0 when its pager is missing), then requests pages 1 to that
 // count, appending one row per order found and pausing 500 ms after every page. A page that is the
 // log-in page ends the pages: the session has ended, and every further page would be the same. A
-// request that fails (and an answer with a zero byte, which is no page) is a failure of the job
-// that says which page and why: for the first request it ends the fetch, for a list page the next
-// page is asked for, up to three failed requests in a row.
+// request that fails (and an answer with a zero byte, which is no page, or a list page without its
+// pager, which was cut short) is a failure of the job that says which page and why: for the first request it
+// ends the fetch; a list page is asked for once more (see requestListPage), then the next page, up to three
+// failed pages in a row.
 WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& http,
                                      const std::string& accountName, JobContext& job);
 
