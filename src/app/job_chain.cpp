@@ -71,7 +71,7 @@ std::optional<std::vector<JobKind>> parseChainSteps(const std::string& text) {
     return steps;
 }
 
-JobChain::JobChain(JobController& jobs, std::function<void()> saveLists, QObject* parent)
+JobChain::JobChain(JobController& jobs, std::function<bool()> saveLists, QObject* parent)
     : QObject(parent), m_jobs(jobs), m_saveLists(std::move(saveLists)) {
     connect(&m_jobs, &JobController::jobEnded, this, &JobChain::onJobEnded);
 }
@@ -103,8 +103,10 @@ void JobChain::startNext() {
 void JobChain::onJobEnded(JobKind kind, JobOutcome outcome) {
     if (!m_current || kind != *m_current)
         return; // a job the user started by hand, or an older thread of this one
-    if (m_saveLists)
-        m_saveLists();
+    if (m_saveLists && !m_saveLists()) {
+        finish(JobOutcome::Failed, kind);
+        return;
+    }
     // A step that did part of its work leaves the rest to the next steps; the chain then ends
     // telling the first step that had failures.
     if (outcome == JobOutcome::DoneWithFailures && !m_stepWithFailures)

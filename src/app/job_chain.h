@@ -2,9 +2,10 @@
 // Runs jobs one after another, in the order a shop owner works: fetch sales orders, query their
 // recipients, fetch purchases, query their details, ship. Each step is the job its button starts,
 // with its pacing and stop, started unattended: its closing notice goes to the activity log
-// instead of waiting for the user. The lists are saved after each step. A step that ended with
-// some failures lets the chain go on, which then ends as done with failures; a step that ends
-// other than at its end (stop, log-in page, captcha, error) ends the chain with that outcome.
+// instead of waiting for the user. The lists are saved after each step; a save that fails ends the
+// chain as failed (the next steps' rows could not be kept either). A step that ended with some
+// failures lets the chain go on, which then ends as done with failures; a step that ends other
+// than at its end (stop, log-in page, captcha, error) ends the chain with that outcome.
 
 #include "app/job_controller.h"
 #include "jobs/job_outcome.h"
@@ -33,8 +34,8 @@ QString chainOutcomeText(JobOutcome outcome, JobKind step);
 class JobChain : public QObject {
     Q_OBJECT
   public:
-    // saveLists runs after each step.
-    JobChain(JobController& jobs, std::function<void()> saveLists, QObject* parent = nullptr);
+    // saveLists runs after each step and says whether both lists were saved.
+    JobChain(JobController& jobs, std::function<bool()> saveLists, QObject* parent = nullptr);
 
     // False, and nothing started, while a chain or any job is running, or for no steps.
     bool start(std::vector<JobKind> steps);
@@ -53,7 +54,7 @@ class JobChain : public QObject {
     void finish(JobOutcome outcome, JobKind step);
 
     JobController& m_jobs;
-    std::function<void()> m_saveLists;
+    std::function<bool()> m_saveLists;
     std::vector<JobKind> m_steps;
     std::size_t m_next = 0;
     std::optional<JobKind> m_current;

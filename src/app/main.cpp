@@ -56,9 +56,14 @@ int main(int argc, char* argv[]) {
             QObject::connect(
                 unattended.get(), &dropship::UnattendedRun::ended, &application,
                 [](dropship::RunExitCode code) { QCoreApplication::exit(static_cast<int>(code)); });
+        QObject::connect(&termination, &dropship::TerminationWatcher::terminationRequested, unattended.get(),
+                         &dropship::UnattendedRun::terminate);
         QTimer::singleShot(0, unattended.get(), &dropship::UnattendedRun::begin);
     }
-    const int status = application.exec();
+    int status = application.exec();
+    // The window's own quit on a termination signal says nothing of how the run went.
+    if (unattended && run.options.quitWhenDone && unattended->endedWith())
+        status = static_cast<int>(*unattended->endedWith());
     unattended.reset();
     return status;
 }

@@ -4,6 +4,7 @@
 #include "app/job_chain.h"
 #include "app/job_controller.h"
 #include "app/job_monitor.h"
+#include "app/save_failure_text.h"
 #include "app/termination_watcher.h"
 #include "app/window_notices.h"
 #include "guicall/gui_poster.h"
@@ -200,7 +201,7 @@ void MainWindow::saveListsOnce() {
     saveLists();
 }
 
-void MainWindow::saveLists(bool onlyChanged) {
+bool MainWindow::saveLists(bool onlyChanged) {
     QStringList failures;
     const auto now = std::chrono::system_clock::now();
     const std::filesystem::path backups = config().workingFolder / kBackupFolder;
@@ -221,20 +222,27 @@ void MainWindow::saveLists(bool onlyChanged) {
         if (result.save.ok)
             saved = changes;
         else
-            failures << QStringLiteral("订单没有保存到 %1：%2")
-                            .arg(QString::fromStdString(file.string()),
-                                 QString::fromStdString(result.save.error));
+            failures << saveFailureText(file, result.save);
     }
     for (const QString& failure : failures) {
         // Also on the standard error stream: at a session's end nobody may be left to read a box.
         qWarning("%s", qUtf8Printable(failure));
+        if (const auto& activity = m_app.activity()) {
+            activity->activity(m_lastJob, failure.toStdString());
+            if (m_monitor)
+                m_monitor->refresh(); // into the day's log file now: the program may be ending
+        }
+        emit listSaveFailed(failure);
         if (config().reportSaveFailure)
             config().reportSaveFailure(failure);
+        else if (m_unattended)
+            continue;         // nobody answers a box; the run ends with its own status
         else if (onlyChanged) // a job's end: the user goes on working
             showWarning(utf8ToGbk(failure.toStdString()));
         else
             QMessageBox::warning(nullptr, QStringLiteral("保存失败"), failure);
     }
+    return failures.isEmpty();
 }
 
 void MainWindow::watchTermination(TerminationWatcher& watcher) {

@@ -100,6 +100,9 @@ class MainWindow : public QWidget, public CommandViews {
     // program ends (window closed, quit, termination signal). A file that cannot be written is
     // reported to the user.
     void saveListsOnce();
+    // An unattended run: a list that cannot be saved is told on the standard error stream and in
+    // the activity log only, never in a box that nobody would answer.
+    void setUnattended(bool unattended) { m_unattended = unattended; }
     // Saves when a signal asks the process to end, then quits the application.
     void watchTermination(TerminationWatcher& watcher);
 
@@ -107,6 +110,11 @@ class MainWindow : public QWidget, public CommandViews {
     const ListUndo& listUndo() const { return m_undo; }
     QAction* undoAction() const { return m_ui.undo; }
     void undoListCommand();
+
+  signals:
+    // A list file could not be written (the file on disk is the old one); message says which and
+    // why, in the owner's words.
+    void listSaveFailed(const QString& message);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -173,7 +181,8 @@ class MainWindow : public QWidget, public CommandViews {
     void wireJobs();
     void startUp();
     // Both lists; with onlyChanged, a list without a change since its last save or load is left.
-    void saveLists(bool onlyChanged = false);
+    // False when a list could not be saved.
+    bool saveLists(bool onlyChanged = false);
     // main_window_lists.cpp
     void setUpListViews();
     void buildEditMenuAndStatusBar();
@@ -216,6 +225,8 @@ class MainWindow : public QWidget, public CommandViews {
     std::array<std::string, 26> m_columnLetters;
     int m_findPosition = 0;
     bool m_listsSaved = false;
+    bool m_unattended = false;
+    JobKind m_lastJob = JobKind::SalesFetch; // the job whose run a save follows, for the activity log
     ListUndo m_undo;
     std::unique_ptr<QSettings> m_viewSettings;
     std::array<std::uint64_t, 2> m_savedChanges{}; // purchase, sales: changeCount() at the last save

@@ -98,6 +98,7 @@ void MainWindow::wireListSafety() {
     }
     // A job's rows reach the disk when it ends, not only at close: a crash or a power cut then
     // costs at most the rows of the jobs still running.
+    connect(m_jobs.get(), &JobController::jobStarted, this, [this](JobKind kind) { m_lastJob = kind; });
     connect(m_jobs.get(), &JobController::jobEnded, this, [this] { saveLists(true); });
 }
 

@@ -34,7 +34,7 @@ void MainWindow::wireChain() {
     m_ui.chainState->setObjectName(QStringLiteral("chainStateLabel"));
     m_ui.statusBar->addWidget(m_ui.chainState);
     m_chain = new JobChain(
-        *m_jobs, [this] { saveLists(); }, this);
+        *m_jobs, [this] { return saveLists(); }, this);
     Clock& clock = config().clock ? *config().clock : systemClock();
     m_schedule = new ChainSchedule(
         clock, [this] { return m_jobs->anyRunning() || m_chain->isRunning(); },

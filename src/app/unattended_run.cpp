@@ -32,6 +32,9 @@ UnattendedRun::~UnattendedRun() {
 }
 
 void UnattendedRun::begin() {
+    m_window.setUnattended(true);
+    connect(&m_window, &MainWindow::listSaveFailed, this,
+            [this](const QString& message) { m_saveFailure = message; });
     if (m_options.withWholesale)
         m_window.setIncludeWholesale(true);
     m_loginDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_options.loginTimeoutSeconds);
@@ -89,14 +92,25 @@ void UnattendedRun::runChain() {
         finish(RunExitCode::Failed, QStringLiteral("自动运行没有开始：有任务正在运行"));
 }
 
-void UnattendedRun::finish(RunExitCode code, const QString& message) {
+void UnattendedRun::terminate() {
+    finish(RunExitCode::Stopped, QStringLiteral("自动运行已停止：收到结束信号"));
+}
+
+void UnattendedRun::finish(RunExitCode code, QString message) {
     if (m_finished)
         return;
     m_finished = true;
+    if (m_options.quitWhenDone)
+        m_window.close(); // saves both lists; a failure is told and noted here
+    // Whatever the steps did, rows that could not be saved are lost to the next run.
+    if (!m_saveFailure.isEmpty()) {
+        code = RunExitCode::SaveFailed;
+        message = QStringLiteral("自动运行已中止：") + m_saveFailure;
+    }
+    m_endedWith = code;
     std::fprintf(stderr, "dropship-desk: %s (exit status %d)\n", qUtf8Printable(message),
                  static_cast<int>(code));
     if (m_options.quitWhenDone) {
-        m_window.close(); // saves both lists
         emit ended(code);
         return;
     }

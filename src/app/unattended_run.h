@@ -2,12 +2,17 @@
 // One run of the chain from the command line: wait for a session (the marketplace's account
 // cookie "_nk_"), run the chosen steps, then either close the window and report the outcome as the
 // exit status, or leave the window open with a box that says how the run went.
+//
+// Nobody watches such a run: a list that cannot be saved is told on the standard error stream and
+// in the activity log (never in a box), ends the chain, and makes the exit status SaveFailed; the
+// files on disk stay the old ones.
 
 #include "app/run_options.h"
 
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace dropship {
@@ -25,6 +30,10 @@ class UnattendedRun : public QObject {
     void begin();
     // How often the cookie store is looked at while waiting (tests make it short).
     void setSessionPollInterval(std::chrono::milliseconds interval) { m_poll.setInterval(interval); }
+    // A signal asked the process to end: the run ends as stopped (or as a failed save).
+    void terminate();
+    // The status the run ended with, once it has.
+    std::optional<RunExitCode> endedWith() const { return m_endedWith; }
 
   signals:
     // The run is over. With --quit-when-done the window is closed (lists saved) before this.
@@ -34,7 +43,7 @@ class UnattendedRun : public QObject {
     bool hasSession() const;
     void checkSession();
     void runChain();
-    void finish(RunExitCode code, const QString& message);
+    void finish(RunExitCode code, QString message);
 
     Application& m_app;
     MainWindow& m_window;
@@ -43,6 +52,8 @@ class UnattendedRun : public QObject {
     std::chrono::steady_clock::time_point m_loginDeadline;
     std::jthread m_signOn;
     bool m_finished = false;
+    std::optional<RunExitCode> m_endedWith;
+    QString m_saveFailure; // the last failed save's message, empty while every save went through
 };
 
 } // namespace dropship

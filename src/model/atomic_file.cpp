@@ -83,8 +83,10 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 void AtomicFileWriter::fail(std::string_view what, const std::filesystem::path& path, int error) {
-    if (m_error.empty())
+    if (m_error.empty()) {
         m_error = reason(what, path, error);
+        m_errorNumber = error;
+    }
 }
 
 void AtomicFileWriter::appendLarge(std::string_view bytes) {

@@ -41,6 +41,8 @@ class AtomicFileWriter {
     // Puts the new contents in place. Returns the empty text on success, else a readable reason
     // (UTF-8) for the first failure since the writer was made; then the target is as it was.
     std::string commit();
+    // The errno of that first failure, 0 when there was none.
+    int errorNumber() const { return m_errorNumber; }
 
   private:
     static constexpr std::size_t kBufferSize = 1 << 20;
@@ -56,6 +58,7 @@ class AtomicFileWriter {
     int m_descriptor = -1;
     bool m_created = false; // the temporary file exists, so it is ours to remove
     std::string m_error;
+    int m_errorNumber = 0;
     bool m_committed = false;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_buffered = 0;

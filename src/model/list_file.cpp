@@ -204,7 +204,7 @@ SaveResult saveList(const OrderList& list, const std::filesystem::path& file) {
     writeList(list, writer);
     std::string error = writer.commit();
     const bool ok = error.empty();
-    return {ok, std::move(error)};
+    return {ok, std::move(error), writer.errorNumber()};
 }
 
 int loadList(OrderList& list, const std::filesystem::path& file) {

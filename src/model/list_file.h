@@ -18,7 +18,8 @@ inline constexpr const char* kSalesListFile = "卖家订单保存.txt";
 
 struct SaveResult {
     bool ok;
-    std::string error; // why the save failed (UTF-8); empty when ok
+    std::string error;   // why the save failed (UTF-8); empty when ok
+    int errorNumber = 0; // its errno (ENOSPC: the disk is full), 0 when ok
 };
 
 // Rewrites file with every row of list. The old file is replaced only once the new one is

@@ -97,7 +97,10 @@ class JobChainTest : public QObject {
     }
 
     void allStepsRunInOrderWithoutWaitingForTheUser() {
-        JobChain chain(m_window->jobs(), [this] { ++m_saves; });
+        JobChain chain(m_window->jobs(), [this] {
+            ++m_saves;
+            return true;
+        });
         QSignalSpy finished(&chain, &JobChain::finished);
         QVERIFY(chain.start({std::begin(kChainOrder), std::end(kChainOrder)}));
         QVERIFY(chain.isRunning());
@@ -126,7 +129,10 @@ class JobChainTest : public QObject {
         QFETCH(int, outcome);
         m_window->setJobRoutine(JobKind::PurchaseFetch,
                                 step("purchase-fetch", static_cast<JobOutcome>(outcome)));
-        JobChain chain(m_window->jobs(), [this] { ++m_saves; });
+        JobChain chain(m_window->jobs(), [this] {
+            ++m_saves;
+            return true;
+        });
         QSignalSpy finished(&chain, &JobChain::finished);
         QVERIFY(chain.start({std::begin(kChainOrder), std::end(kChainOrder)}));
         QTRY_COMPARE(finished.count(), 1);
@@ -151,7 +157,10 @@ class JobChainTest : public QObject {
         };
         m_window->setJobRoutine(JobKind::AddressQuery, partly("address-query"));
         m_window->setJobRoutine(JobKind::PurchaseDetails, partly("purchase-details"));
-        JobChain chain(m_window->jobs(), [this] { ++m_saves; });
+        JobChain chain(m_window->jobs(), [this] {
+            ++m_saves;
+            return true;
+        });
         QSignalSpy finished(&chain, &JobChain::finished);
         QVERIFY(chain.start({std::begin(kChainOrder), std::end(kChainOrder)}));
         QTRY_COMPARE(finished.count(), 1);
@@ -167,6 +176,18 @@ class JobChainTest : public QObject {
         QVERIFY(chain.start({JobKind::SalesFetch}));
         QTRY_COMPARE(finished.count(), 2);
         QCOMPARE(finished[1][0].value<JobOutcome>(), JobOutcome::Done);
+    }
+
+    // Lists that cannot be saved would lose every later step's rows too: the chain ends there.
+    void aFailedSaveEndsTheChainAsFailed() {
+        JobChain chain(m_window->jobs(), [this] { return ++m_saves < 2; });
+        QSignalSpy finished(&chain, &JobChain::finished);
+        QVERIFY(chain.start({std::begin(kChainOrder), std::end(kChainOrder)}));
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished[0][0].value<JobOutcome>(), JobOutcome::Failed);
+        QCOMPARE(finished[0][1].value<JobKind>(), JobKind::AddressQuery);
+        QCOMPARE(ran(), (std::vector<std::string>{"sales-fetch", "address-query"}));
+        QVERIFY(!chain.isRunning());
     }
 
     void anEscapedErrorEndsTheChainAsFailed() {

@@ -9,6 +9,8 @@
 #include "web/cookie_store.h"
 #include "web/http_client_curl.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -32,13 +34,24 @@ class RunChainProcessTest : public QObject {
 
     // Runs the program in the test's folder with its configuration kept there too.
     int runDesk(const QStringList& args, QString* errors = nullptr) {
+        return runDeskIn(m_folder.path(), args, errors);
+    }
+
+    // Runs the program in folder; with a wrapper, as the wrapper's last arguments.
+    int runDeskIn(const QString& folder, const QStringList& args, QString* errors = nullptr,
+                  const QStringList& wrapper = {}) {
         QProcess desk;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder.filePath(QStringLiteral("config")));
         desk.setProcessEnvironment(env);
-        desk.setWorkingDirectory(m_folder.path());
-        desk.start(QStringLiteral(DROPSHIP_DESK_PATH),
-                   args + QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")});
+        desk.setWorkingDirectory(folder);
+        const QStringList deskArgs =
+            args + QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")};
+        if (wrapper.isEmpty())
+            desk.start(QStringLiteral(DROPSHIP_DESK_PATH), deskArgs);
+        else
+            desk.start(wrapper.front(),
+                       wrapper.mid(1) + QStringList{QStringLiteral(DROPSHIP_DESK_PATH)} + deskArgs);
         if (!desk.waitForFinished(120000)) {
             desk.kill();
             desk.waitForFinished();
@@ -139,6 +152,113 @@ class RunChainProcessTest : public QObject {
                     &errors);
         QCOMPARE(status, 3);
         QVERIFY2(errors.contains(QStringLiteral("没有登录")), qPrintable(errors));
+    }
+
+    // The simulator program's fault switch for one path ("kind=none" clears it).
+    void setSimFault(const QString& path, const QString& fault) {
+        CookieStore cookies;
+        CurlHttpClient http(cookies);
+        const std::string answer =
+            http.httpRequest(m_workbenchOrigin.toStdString() + "/sim/fault?path=" + path.toStdString() + "&" +
+                             fault.toStdString());
+        QVERIFY2(answer == "set" || answer == "cleared", answer.c_str());
+    }
+
+    QStringList chainArgs(const QString& steps) const {
+        return {QStringLiteral("--sim-origin-base"), m_simBase,
+                QStringLiteral("--run-chain"),       steps,
+                QStringLiteral("--quit-when-done"),  QStringLiteral("--sim-login"),
+                QStringLiteral("demo:demo")};
+    }
+
+    // Mend: a failed report download ended the run with exit status 0 and "提取完成", which the owner
+    // reads as "no orders to ship".
+    void aFailedDownloadEndsTheRunAsFailed() {
+        QTemporaryDir folder;
+        const QString path = QStringLiteral("/trade/itemlist/export_order_download.htm");
+        setSimFault(path, QStringLiteral("kind=status&status=500"));
+        QString errors;
+        const int status =
+            runDeskIn(folder.path(), chainArgs(QStringLiteral("sales-fetch,address-query")), &errors);
+        setSimFault(path, QStringLiteral("kind=none"));
+        QVERIFY2(status == 7, qPrintable(QStringLiteral("status %1: %2").arg(status).arg(errors)));
+        QVERIFY2(errors.contains(QStringLiteral("出错了（提取卖家订单）")), qPrintable(errors));
+        OrderList sales(SalesColumn::Count);
+        loadList(sales, std::filesystem::path(folder.path().toStdString()) / kSalesListFile);
+        QCOMPARE(sales.rowCount(), 0);
+    }
+
+    // Mend: a query that failed on some rows ended the run with exit status 0.
+    void aRowThatFailsEndsTheRunAsDoneWithFailures() {
+        QTemporaryDir folder;
+        const QString path = QStringLiteral("/trace/trace_detail.htm");
+        setSimFault(path, QStringLiteral("kind=reset&times=1"));
+        QString errors;
+        const int status =
+            runDeskIn(folder.path(), chainArgs(QStringLiteral("purchase-fetch,purchase-details")), &errors);
+        setSimFault(path, QStringLiteral("kind=none"));
+        QVERIFY2(status == 9, qPrintable(QStringLiteral("status %1: %2").arg(status).arg(errors)));
+        QVERIFY2(errors.contains(QStringLiteral("有失败（查询买家订单详情）")), qPrintable(errors));
+    }
+
+    // Mend: a full disk opened a box that nobody answered, so the run never ended. The program runs
+    // in a working folder on a small memory file system that is full (mount and process namespaces
+    // of its own, where unprivileged user namespaces are allowed; a run that is killed takes every
+    // process of its namespace with it).
+    void aFullDiskEndsTheRunWithItsStatusAndKeepsTheOldFiles() {
+        const QStringList namespaces{QStringLiteral("unshare"),      QStringLiteral("-rm"),
+                                     QStringLiteral("--pid"),        QStringLiteral("--fork"),
+                                     QStringLiteral("--kill-child"), QStringLiteral("--mount-proc")};
+        if (QProcess::execute(namespaces.front(), namespaces.mid(1) + QStringList{QStringLiteral("true")}) !=
+            0)
+            QSKIP("no user, mount and process namespaces here: the full disk cannot be made");
+        QTemporaryDir staging;
+        QTemporaryDir results;
+        QTemporaryDir mountPoint;
+        // Old lists big enough that their save cannot fit into what the disk has left.
+        for (const auto& [name, columns] : {std::pair{kSalesListFile, int{SalesColumn::Count}},
+                                            std::pair{kPurchaseListFile, int{PurchaseColumn::Count}}}) {
+            OrderList list(columns);
+            for (int row = 0; row < 300; ++row) {
+                const RowId id = list.appendRow().id;
+                list.setCell(id, 0, std::to_string(row + 1));
+                list.setCell(id, 2, "1593000000" + std::to_string(100000 + row));
+                list.setCell(id, 3, std::string(200, 'x'));
+            }
+            QVERIFY(saveList(list, std::filesystem::path(staging.path().toStdString()) / name).ok);
+        }
+        // Mount, copy the old lists in, fill the disk but for 16 KiB, run the program there, then
+        // copy out what the folder holds afterwards.
+        const QString script =
+            QStringLiteral("set -e; disk=$1; old=$2; out=$3; shift 3; "
+                           "mount -t tmpfs -o size=1m tmpfs \"$disk\"; cp \"$old\"/*.txt \"$disk\"/; "
+                           "head -c 16384 /dev/zero > \"$disk/reserve\"; cat /dev/zero > \"$disk/filler\" "
+                           "2>/dev/null || true; "
+                           "rm \"$disk/reserve\"; cd \"$disk\"; set +e; \"$@\"; status=$?; "
+                           "cp \"$disk\"/*.txt \"$disk\"/*.log \"$out\"/ 2>/dev/null; exit $status");
+        QString errors;
+        const int status = runDeskIn(mountPoint.path(), chainArgs(QStringLiteral("sales-fetch")), &errors,
+                                     namespaces + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                                              script, QStringLiteral("sh"), mountPoint.path(),
+                                                              staging.path(), results.path()});
+        QVERIFY2(status == 10, qPrintable(QStringLiteral("status %1: %2").arg(status).arg(errors)));
+        QVERIFY2(errors.contains(QStringLiteral("磁盘已满")), qPrintable(errors));
+        QVERIFY2(errors.contains(QStringLiteral("自动运行已中止")), qPrintable(errors));
+        QVERIFY2(!errors.contains(QStringLiteral("(exit status 0)")), qPrintable(errors));
+        // The list files are the old ones, byte for byte.
+        for (const char* name : {kSalesListFile, kPurchaseListFile}) {
+            QFile old(QDir(staging.path()).filePath(QString::fromUtf8(name)));
+            QFile kept(QDir(results.path()).filePath(QString::fromUtf8(name)));
+            QVERIFY(old.open(QIODevice::ReadOnly) && kept.open(QIODevice::ReadOnly));
+            QVERIFY2(old.readAll() == kept.readAll(), name);
+        }
+        // The activity log has the failure too.
+        const QStringList logs = QDir(results.path()).entryList({QStringLiteral("*.log")});
+        QCOMPARE(logs.size(), 1);
+        QFile log(QDir(results.path()).filePath(logs.front()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY2(QString::fromUtf8(log.readAll()).contains(QStringLiteral("磁盘已满")),
+                 qPrintable(logs.front()));
     }
 
     void badOptionsStartNothing() {

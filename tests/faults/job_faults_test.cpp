@@ -1,7 +1,8 @@
 // Each of the four fetch and query jobs (the purchase fetch once for each of its two sites) against
-// a simulator that fails on demand, over real sockets: the closing notice and the activity log say what failed, the outcome tells it (no
-// "完成" for a failure), both lists are left as they were or extended only by whole rows, and every
-// run ends within its deadline (the requests' time-out is scaled down to 1.2 s here).
+// a simulator that fails on demand, over real sockets: the closing notice and the activity log say what
+// failed, the outcome tells it (no "完成" for a failure), both lists are left as they were or extended only
+// by whole rows, and every run ends within its deadline (the requests' time-out is scaled down to 1.2 s
+// here).
 
 #include "../sales/recording_notices.h"
 #include "../sales/sales_sim_fixture.h"
@@ -23,7 +24,16 @@ using Kind = sim::Fault::Kind;
 
 // WholesaleFetch: the purchase fetch with the 1688 box ticked, failing on the 1688 list.
 enum class Job { SalesFetch, AddressQuery, PurchaseFetch, WholesaleFetch, PurchaseDetails };
-enum class Failure { Reset, ServerError, CutShortWrongLength, CutShortRightLength, Garbage, RedirectLoop, Drip, FailOnce };
+enum class Failure {
+    Reset,
+    ServerError,
+    CutShortWrongLength,
+    CutShortRightLength,
+    Garbage,
+    RedirectLoop,
+    Drip,
+    FailOnce
+};
 
 const char* jobName(Job job) {
     static const char* const kNames[] = {"SalesFetch", "AddressQuery", "PurchaseFetch", "WholesaleFetch",
@@ -31,8 +41,9 @@ const char* jobName(Job job) {
     return kNames[static_cast<int>(job)];
 }
 const char* failureName(Failure failure) {
-    static const char* const kNames[] = {"Reset",   "ServerError",  "CutShortWrongLength", "CutShortRightLength",
-                                         "Garbage", "RedirectLoop", "Drip",                "FailOnce"};
+    static const char* const kNames[] = {
+        "Reset", "ServerError", "CutShortWrongLength", "CutShortRightLength", "Garbage", "RedirectLoop",
+        "Drip",  "FailOnce"};
     return kNames[static_cast<int>(failure)];
 }
 
@@ -96,8 +107,9 @@ std::vector<sim::SalesReportRow> reportRows() {
     std::vector<sim::SalesReportRow> rows;
     for (int i = 1; i <= 3; ++i)
         rows.push_back({"15930000000000" + std::to_string(10 + i), "", "收件人" + std::to_string(i),
-                        "浙江省 杭州市 文三路" + std::to_string(i) + "号", "", "1380000111" + std::to_string(i),
-                        "2016-01-28 09:0" + std::to_string(i) + ":00", "商品" + std::to_string(i)});
+                        "浙江省 杭州市 文三路" + std::to_string(i) + "号", "",
+                        "1380000111" + std::to_string(i), "2016-01-28 09:0" + std::to_string(i) + ":00",
+                        "商品" + std::to_string(i)});
     return rows;
 }
 
@@ -145,10 +157,11 @@ class JobFaults : public testing::TestWithParam<std::tuple<Job, Failure>> {
 
         salesState.setReportRows(reportRows());
         for (int i = 1; i <= 3; ++i)
-            salesState.setAddress("20" + std::to_string(i),
-                                  {{"查询人" + std::to_string(i), "江苏省 南京市 中山路" + std::to_string(i) + "号",
-                                    "210000", "86-1390000222" + std::to_string(i), ""},
-                                   std::nullopt});
+            salesState.setAddress(
+                "20" + std::to_string(i),
+                {{"查询人" + std::to_string(i), "江苏省 南京市 中山路" + std::to_string(i) + "号", "210000",
+                  "86-1390000222" + std::to_string(i), ""},
+                 std::nullopt});
         std::vector<sim::SimBoughtOrder> bought;
         for (int i = 1; i <= 150; ++i)
             bought.push_back({std::to_string(5000 + i),
@@ -161,13 +174,12 @@ class JobFaults : public testing::TestWithParam<std::tuple<Job, Failure>> {
             wholesale.push_back({"16880000000000" + std::to_string(10 + i), "2016-01-28 13:00:00"});
         purchaseState.setWholesaleOrders(std::move(wholesale), 5);
         for (int i = 1; i <= 3; ++i)
-            purchaseState.setTracePage(std::to_string(i),
-                                       {.address = "浙江省 杭州市 文三路1号",
-                                        .postcode = "310000",
-                                        .name = "收*" + std::to_string(i),
-                                        .mobile = "138****111" + std::to_string(i),
-                                        .mailNo = "YT" + std::to_string(i),
-                                        .cpName = "圆通速递"});
+            purchaseState.setTracePage(std::to_string(i), {.address = "浙江省 杭州市 文三路1号",
+                                                           .postcode = "310000",
+                                                           .name = "收*" + std::to_string(i),
+                                                           .mobile = "138****111" + std::to_string(i),
+                                                           .mailNo = "YT" + std::to_string(i),
+                                                           .cpName = "圆通速递"});
     }
     void TearDown() override { server.stop(); }
 
@@ -180,7 +192,9 @@ class JobFaults : public testing::TestWithParam<std::tuple<Job, Failure>> {
             OrderList& list = job == Job::SalesFetch ? run.sales : run.purchases;
             const RowId row = list.appendRow().id;
             list.setCell(row, 0, "1");
-            list.setCell(row, job == Job::SalesFetch ? int{SalesColumn::OrderNumber} : int{PurchaseColumn::OrderNumber},
+            list.setCell(row,
+                         job == Job::SalesFetch ? int{SalesColumn::OrderNumber}
+                                                : int{PurchaseColumn::OrderNumber},
                          "1000");
             break;
         }
@@ -197,8 +211,8 @@ class JobFaults : public testing::TestWithParam<std::tuple<Job, Failure>> {
                 run.purchases.setCell(row, PurchaseColumn::Source, utf8ToGbk("淘宝"));
                 run.purchases.setCell(row, PurchaseColumn::OrderNumber, std::to_string(5000 + i));
                 run.purchases.setCell(row, PurchaseColumn::TraceAddress,
-                                      endpoints.logisticsTrace + "/trace/trace_detail.htm?tId=" +
-                                          std::to_string(i) + "&userId=77");
+                                      endpoints.logisticsTrace +
+                                          "/trace/trace_detail.htm?tId=" + std::to_string(i) + "&userId=77");
             }
             break;
         }
@@ -209,8 +223,9 @@ class JobFaults : public testing::TestWithParam<std::tuple<Job, Failure>> {
         JobInputs inputs{"2016-01-01 00:00:00", "2016-01-28 23:59:59", false};
         if (job == Job::PurchaseFetch || job == Job::WholesaleFetch)
             inputs = {"2016-01-28", "2016-01-28", job == Job::WholesaleFetch};
-        JobContext context(run.gate, run.notices, run.pacer, run.purchases, run.sales, std::move(inputs), [] {},
-                           &run.activity);
+        JobContext context(
+            run.gate, run.notices, run.pacer, run.purchases, run.sales, std::move(inputs), [] {},
+            &run.activity);
         auto done = std::async(std::launch::async, [&] {
             switch (job) {
             case Job::SalesFetch:
@@ -237,9 +252,9 @@ class JobFaults : public testing::TestWithParam<std::tuple<Job, Failure>> {
 
     // The path the failure hits, and the fault.
     std::pair<std::string, sim::Fault> faultFor(Job job, Failure failure) const {
-        const std::string path = job == Job::SalesFetch      ? sim::kSalesDownloadPath
-                                 : job == Job::AddressQuery  ? sim::kOrderAddressPath
-                                 : job == Job::PurchaseFetch ? sim::kBoughtOrdersPath
+        const std::string path = job == Job::SalesFetch       ? sim::kSalesDownloadPath
+                                 : job == Job::AddressQuery   ? sim::kOrderAddressPath
+                                 : job == Job::PurchaseFetch  ? sim::kBoughtOrdersPath
                                  : job == Job::WholesaleFetch ? sim::kWholesaleListPath
                                                               : sim::kTracePath;
         switch (failure) {
@@ -307,8 +322,9 @@ void expectWholeRowsOnly(const OrderList& before, const OrderList& after, const 
         EXPECT_TRUE(now[i] == was[i] || now[i] == whole[i]) << listName << " row " << i;
     for (std::size_t i = was.size(); i < now.size(); ++i) {
         EXPECT_EQ(now[i][0], std::to_string(i + 1)) << listName << " row " << i;
-        const bool known = std::any_of(whole.begin() + static_cast<std::ptrdiff_t>(was.size()), whole.end(),
-                                       [&](const auto& row) { return withoutNumber(row) == withoutNumber(now[i]); });
+        const bool known =
+            std::any_of(whole.begin() + static_cast<std::ptrdiff_t>(was.size()), whole.end(),
+                        [&](const auto& row) { return withoutNumber(row) == withoutNumber(now[i]); });
         EXPECT_TRUE(known) << listName << " row " << i << " is no whole row";
     }
 }
@@ -346,9 +362,9 @@ TEST_P(JobFaults, TellTheTruthAndKeepWholeRows) {
     const std::string notice = run.closingNotice();
     EXPECT_EQ(run.outcome, expected.outcome) << notice;
     const auto lines = run.activityTexts();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-        return contains(line, expected.reason);
-    })) << "no activity line says " << expected.reason;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return contains(line, expected.reason); }))
+        << "no activity line says " << expected.reason;
     if (expected.outcome == JobOutcome::Done) {
         EXPECT_EQ(notice, reference.closingNotice());
     } else {
@@ -361,8 +377,8 @@ TEST_P(JobFaults, TellTheTruthAndKeepWholeRows) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryJobEveryFault, JobFaults,
-    testing::Combine(testing::Values(Job::SalesFetch, Job::AddressQuery, Job::PurchaseFetch, Job::WholesaleFetch,
-                                     Job::PurchaseDetails),
+    testing::Combine(testing::Values(Job::SalesFetch, Job::AddressQuery, Job::PurchaseFetch,
+                                     Job::WholesaleFetch, Job::PurchaseDetails),
                      testing::Values(Failure::Reset, Failure::ServerError, Failure::CutShortWrongLength,
                                      Failure::CutShortRightLength, Failure::Garbage, Failure::RedirectLoop,
                                      Failure::Drip, Failure::FailOnce)),
