@@ -20,15 +20,54 @@ void ConsignSimState::requireCaptcha(const std::string& orderNumber) {
     m_captcha.insert(orderNumber);
 }
 
-void ConsignSimState::refuse(const std::string& orderNumber) {
+void ConsignSimState::refuse(const std::string& orderNumber, int times) {
     std::lock_guard lock(m_mutex);
-    m_refused.insert(orderNumber);
+    m_refused[orderNumber] = times;
 }
 
 void ConsignSimState::markShipped(const std::string& orderNumber, const std::string& code,
                                   const std::string& waybill) {
     std::lock_guard lock(m_mutex);
     m_shipped[orderNumber] = {orderNumber, code, waybill, true};
+}
+
+void ConsignSimState::confirmLate(const std::string& orderNumber, Clock::Duration delay) {
+    std::lock_guard lock(m_mutex);
+    m_delays[orderNumber] = delay;
+}
+
+void ConsignSimState::setDefaultConfirmationDelay(Clock::Duration delay) {
+    std::lock_guard lock(m_mutex);
+    m_defaultDelay = delay;
+}
+
+void ConsignSimState::failNextReads(const std::string& orderNumber, int reads) {
+    std::lock_guard lock(m_mutex);
+    m_failingReads[orderNumber] = reads;
+}
+
+void ConsignSimState::close(const std::string& orderNumber) {
+    std::lock_guard lock(m_mutex);
+    m_closed.insert(orderNumber);
+}
+
+void ConsignSimState::endSessionAfterSubmission(const std::string& orderNumber) {
+    std::lock_guard lock(m_mutex);
+    m_endSessionOnSubmit.insert(orderNumber);
+}
+
+bool ConsignSimState::closed(const std::string& orderNumber) const {
+    std::lock_guard lock(m_mutex);
+    return m_closed.contains(orderNumber);
+}
+
+bool ConsignSimState::takeFailedRead(const std::string& orderNumber) {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_failingReads.find(orderNumber);
+    if (found == m_failingReads.end() || found->second <= 0)
+        return false;
+    --found->second;
+    return true;
 }
 
 std::vector<ConsignSimState::Shipment> ConsignSimState::shipments() const {
@@ -58,6 +97,9 @@ bool ConsignSimState::shippedAs(const std::string& orderNumber, Shipment& out) c
     const auto found = m_shipped.find(orderNumber);
     if (found == m_shipped.end())
         return false;
+    const auto shown = m_shownFrom.find(orderNumber);
+    if (shown != m_shownFrom.end() && m_clock.now() < shown->second)
+        return false; // taken, not confirmed yet
     out = found->second;
     return true;
 }
@@ -67,15 +109,24 @@ void ConsignSimState::onPageView(const std::string& orderNumber) {
     ++m_pageViews[orderNumber];
 }
 
-void ConsignSimState::onSubmission(Shipment shipment) {
+bool ConsignSimState::onSubmission(Shipment shipment) {
     std::lock_guard lock(m_mutex);
-    // A refused order, one asking for a captcha and one shipped already take nothing more.
-    shipment.accepted = !m_refused.contains(shipment.orderNumber) &&
-                        !m_captcha.contains(shipment.orderNumber) &&
-                        !m_shipped.contains(shipment.orderNumber);
-    if (shipment.accepted)
-        m_shipped[shipment.orderNumber] = shipment;
+    const std::string order = shipment.orderNumber;
+    // A refused order, one asking for a captcha, a closed one and one shipped already (shown or
+    // not yet) take nothing more.
+    const auto refused = m_refused.find(order);
+    const bool refusing = refused != m_refused.end() && refused->second != 0;
+    if (refusing && refused->second > 0)
+        --refused->second;
+    shipment.accepted =
+        !refusing && !m_captcha.contains(order) && !m_closed.contains(order) && !m_shipped.contains(order);
+    if (shipment.accepted) {
+        m_shipped[order] = shipment;
+        const auto delay = m_delays.find(order);
+        m_shownFrom[order] = m_clock.now() + (delay == m_delays.end() ? m_defaultDelay : delay->second);
+    }
     m_received.push_back(std::move(shipment));
+    return m_endSessionOnSubmit.contains(order);
 }
 
 const std::vector<std::string>& consignCarrierCodes() {
@@ -134,6 +185,9 @@ std::string consignPage(const ConsignSimState& state, const std::string& order, 
         return page("发货", utf8ToGbk("<div class=\"result\">订单 ") + order +
                                 utf8ToGbk(" 已发货，物流编号：") + shipped.waybill + " (" + shipped.code +
                                 ")</div>");
+    if (state.closed(order))
+        return page("发货",
+                    utf8ToGbk("<div class=\"result\">订单 ") + order + utf8ToGbk(" 交易已关闭</div>"));
     const ConsignSimState::Layout layout = olderAsked ? ConsignSimState::Layout::Old : state.layoutOf(order);
     switch (layout) {
     case ConsignSimState::Layout::New:
@@ -159,12 +213,20 @@ Response captchaPage() {
     return response;
 }
 
+Response failedRead() {
+    Response response;
+    response.status = 500;
+    return response;
+}
+
 } // namespace
 
 void installConsignRoutes(SimServer& server, ConsignSimState& state) {
     server.route("GET", kConsignPath, [&state](const Request& request) {
         const std::string order = digitsOnly(request.queryParam("trade_id"));
         state.onPageView(order);
+        if (state.takeFailedRead(order))
+            return failedRead();
         if (state.captcha(order))
             return captchaPage();
         return htmlPage(consignPage(state, order, request.queryParam("layout") == "old"));
@@ -175,9 +237,10 @@ void installConsignRoutes(SimServer& server, ConsignSimState& state) {
             return captchaPage();
         return htmlPage(page("发货", consignForm(order)));
     });
-    server.route("POST", kConsignSubmitPath, [&state](const Request& request) {
+    server.route("POST", kConsignSubmitPath, [&state, &server](const Request& request) {
         const std::string order = digitsOnly(request.formParam("trade_id"));
-        state.onSubmission({order, request.formParam("logisCode"), request.formParam("mailNo")});
+        if (state.onSubmission({order, request.formParam("logisCode"), request.formParam("mailNo")}))
+            server.endSession(request);
         if (state.captcha(order))
             return captchaPage();
         return redirectTo(std::string(kConsignPath) + "?trade_id=" + order);
@@ -197,6 +260,18 @@ const bool registered = registerRouteSet(&addConsignRoutes);
 
 void addConsignRoutes(SimServer& server) {
     installConsignRoutes(server, demoState());
+    server.route(
+        "GET", kConsignSubmissionsPath,
+        [](const Request&) {
+            std::string lines;
+            for (const ConsignSimState::Shipment& shipment : demoState().shipments())
+                lines += shipment.orderNumber + " " + shipment.code + " " + shipment.waybill + " " +
+                         (shipment.accepted ? "1" : "0") + "\n";
+            Response response = htmlPage(lines);
+            response.contentType = "text/plain";
+            return response;
+        },
+        false);
 }
 
 } // namespace dropship::sim

@@ -8,8 +8,20 @@
 // Old is the older layout itself: "运单号码", then per carrier code an input "offlineMailNo" + code
 // and a button whose id is the code (class "confirm logis:offlineConfirm small-btn") that submits
 // the form by script; Framed shows the span and holds the older layout's form in a same-origin frame.
-// A shipped order's page shows "物流编号" with its waybill number. An order marked for a captcha
-// answers every page with a verification page (UTF-8, "提交验证码后") and ships nothing.
+// A shipped order's page shows "物流编号：" with its waybill number and the carrier code in
+// brackets. An order marked for a captcha answers every page with a verification page (UTF-8,
+// "提交验证码后") and ships nothing.
+//
+// Scenarios that misbehave as the marketplace can, each for one order: a shipment confirmed only
+// some time after it was accepted (the page offers the form meanwhile, and a second submission is
+// received but not taken), page reads that fail (HTTP 500, empty), an order shipped elsewhere
+// (markShipped), a closed trade (the page says "交易已关闭" instead of the form, and nothing is
+// taken), and a session the marketplace ends right after a submission.
+//
+// The demo program's state is also reachable without a log-in, for tests that run it as a process:
+//   GET  /sim/consign/submissions  every submission received: "order code waybill 1|0" per line
+
+#include "clock/clock.h"
 
 #include <map>
 #include <mutex>
@@ -32,13 +44,26 @@ class ConsignSimState {
         bool operator==(const Shipment&) const = default;
     };
 
+    explicit ConsignSimState(Clock& clock = systemClock()) : m_clock(clock) {}
+
     void setDefaultLayout(Layout layout);
     void setLayout(const std::string& orderNumber, Layout layout);
     void requireCaptcha(const std::string& orderNumber);
-    // Submissions for the order are received but refused: its page never shows a shipment.
-    void refuse(const std::string& orderNumber);
+    // Submissions for the order are received but refused (the next `times` ones; -1: all of them):
+    // its page shows no shipment from them.
+    void refuse(const std::string& orderNumber, int times = -1);
     // The order counts as shipped before any submission (shipped elsewhere).
     void markShipped(const std::string& orderNumber, const std::string& code, const std::string& waybill);
+    // An accepted submission for the order is shown on its page only once this time has passed on
+    // the clock; until then the page offers the form. delay zero: at once (the default).
+    void confirmLate(const std::string& orderNumber, Clock::Duration delay);
+    void setDefaultConfirmationDelay(Clock::Duration delay);
+    // The next reads of the order's consign page answer HTTP 500 with an empty body.
+    void failNextReads(const std::string& orderNumber, int reads);
+    // The trade is closed: the page says so instead of offering the form, and nothing is taken.
+    void close(const std::string& orderNumber);
+    // The marketplace ends the session that submitted for the order, right after the submission.
+    void endSessionAfterSubmission(const std::string& orderNumber);
 
     // Every submission received, in order (refused ones with accepted false).
     std::vector<Shipment> shipments() const;
@@ -48,24 +73,37 @@ class ConsignSimState {
     // Used by the routes.
     Layout layoutOf(const std::string& orderNumber) const;
     bool captcha(const std::string& orderNumber) const;
+    bool closed(const std::string& orderNumber) const;
+    // Shipped, and shown so by now.
     bool shippedAs(const std::string& orderNumber, Shipment& out) const;
     void onPageView(const std::string& orderNumber);
-    void onSubmission(Shipment shipment);
+    // Whether this read of the page fails (and counts it).
+    bool takeFailedRead(const std::string& orderNumber);
+    // Whether the session that submitted is to be ended.
+    bool onSubmission(Shipment shipment);
 
   private:
+    Clock& m_clock;
     mutable std::mutex m_mutex;
-    Layout m_defaultLayout = Layout::New;      // guarded by m_mutex
-    std::map<std::string, Layout> m_layouts;   // guarded by m_mutex
-    std::set<std::string> m_captcha;           // guarded by m_mutex
-    std::set<std::string> m_refused;           // guarded by m_mutex
-    std::map<std::string, Shipment> m_shipped; // guarded by m_mutex
-    std::vector<Shipment> m_received;          // guarded by m_mutex
-    std::map<std::string, int> m_pageViews;    // guarded by m_mutex
+    Layout m_defaultLayout = Layout::New;                // guarded by m_mutex
+    std::map<std::string, Layout> m_layouts;             // guarded by m_mutex
+    std::set<std::string> m_captcha;                     // guarded by m_mutex
+    std::map<std::string, int> m_refused;                // guarded by m_mutex; -1: every submission
+    std::map<std::string, Shipment> m_shipped;           // guarded by m_mutex
+    std::map<std::string, Clock::TimePoint> m_shownFrom; // guarded by m_mutex
+    std::map<std::string, Clock::Duration> m_delays;     // guarded by m_mutex
+    Clock::Duration m_defaultDelay{0};                   // guarded by m_mutex
+    std::map<std::string, int> m_failingReads;           // guarded by m_mutex
+    std::set<std::string> m_closed;                      // guarded by m_mutex
+    std::set<std::string> m_endSessionOnSubmit;          // guarded by m_mutex
+    std::vector<Shipment> m_received;                    // guarded by m_mutex
+    std::map<std::string, int> m_pageViews;              // guarded by m_mutex
 };
 
 constexpr const char* kConsignPath = "/user/consign.htm";
 constexpr const char* kConsignFormPath = "/user/consign_form.htm";
 constexpr const char* kConsignSubmitPath = "/user/consign_submit.htm";
+constexpr const char* kConsignSubmissionsPath = "/sim/consign/submissions";
 
 // The carrier codes the page offers, one input and one button each.
 const std::vector<std::string>& consignCarrierCodes();

@@ -60,12 +60,15 @@ Application::Application(AppConfig config)
       m_pacer(std::make_shared<ScaledPacer>(m_config.pacingScale)),
       m_activity(std::make_shared<CollectingActivity>()),
       m_preferences(std::make_unique<Preferences>(m_config.preferencesFile)),
+      m_pageDriver(std::make_shared<PageDriverHolder>()),
+      m_hiddenBrowserView(std::make_shared<BrowserViewHolder>()),
+      m_listSaver(std::make_shared<ListSaverHolder>()),
       m_consignAttempts(std::make_shared<ConsignAttemptCount>()) {}
 
 Application::~Application() {
     // The pages go before the profile, and the driver before the views it drives.
-    m_pageDriver.reset();
-    m_hiddenBrowserView.reset();
+    m_pageDriver->set(nullptr);
+    m_hiddenBrowserView->set(nullptr);
     m_browserSession.reset();
 }
 

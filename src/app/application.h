@@ -5,6 +5,7 @@
 // but its widgets. Lives on the GUI thread; outlives the window.
 
 #include "app/app_config.h"
+#include "app/shared_value.h"
 #include "jobs/command_views.h"
 #include "jobs/job_activity.h"
 #include "jobs/job_context.h"
@@ -56,12 +57,23 @@ class Application {
     BrowserSession* browserSession() const { return m_browserSession.get(); }
 
     // The page driver of the shipping job, once the browsers exist (null before).
-    PageDriver* pageDriver() const { return m_pageDriver.get(); }
-    void setPageDriver(std::shared_ptr<PageDriver> driver) { m_pageDriver = std::move(driver); }
+    PageDriver* pageDriver() const { return m_pageDriver->get().get(); }
+    void setPageDriver(std::shared_ptr<PageDriver> driver) { m_pageDriver->set(std::move(driver)); }
     // The same, and the hidden browser it drives, for a job to hold while it runs (null before).
-    std::shared_ptr<PageDriver> sharedPageDriver() const { return m_pageDriver; }
-    std::shared_ptr<BrowserView> hiddenBrowserView() const { return m_hiddenBrowserView; }
-    void setHiddenBrowserView(std::shared_ptr<BrowserView> view) { m_hiddenBrowserView = std::move(view); }
+    std::shared_ptr<PageDriver> sharedPageDriver() const { return m_pageDriver->get(); }
+    std::shared_ptr<BrowserView> hiddenBrowserView() const { return m_hiddenBrowserView->get(); }
+    void setHiddenBrowserView(std::shared_ptr<BrowserView> view) {
+        m_hiddenBrowserView->set(std::move(view));
+    }
+    // The holders themselves, for a job routine to keep: it reads them when a run starts.
+    using PageDriverHolder = SharedValue<std::shared_ptr<PageDriver>>;
+    using BrowserViewHolder = SharedValue<std::shared_ptr<BrowserView>>;
+    using ListSaverHolder = SharedValue<std::function<void()>>;
+    const std::shared_ptr<PageDriverHolder>& pageDriverHolder() const { return m_pageDriver; }
+    const std::shared_ptr<BrowserViewHolder>& hiddenBrowserViewHolder() const { return m_hiddenBrowserView; }
+    // Asks the window to save both lists (those changed since their last save), from any thread:
+    // the batch run saves during its run. Set by the window; empty before.
+    const std::shared_ptr<ListSaverHolder>& listSaver() const { return m_listSaver; }
     // Shipping attempts of the process, over every batch run: every eleventh one pauses first.
     const std::shared_ptr<ConsignAttemptCount>& consignAttempts() const { return m_consignAttempts; }
 
@@ -94,8 +106,9 @@ class Application {
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<Browsers> m_browsers;
     std::unique_ptr<BrowserSession> m_browserSession;
-    std::shared_ptr<PageDriver> m_pageDriver;
-    std::shared_ptr<BrowserView> m_hiddenBrowserView;
+    std::shared_ptr<PageDriverHolder> m_pageDriver;
+    std::shared_ptr<BrowserViewHolder> m_hiddenBrowserView;
+    std::shared_ptr<ListSaverHolder> m_listSaver;
     std::shared_ptr<ConsignAttemptCount> m_consignAttempts;
     std::array<JobRoutine, kJobKindCount> m_routines;
     SalesRowCommand m_manualShipping;

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -15,13 +16,17 @@ namespace {
 
 constexpr AttemptOutcome kOutcomes[] = {
     AttemptOutcome::Shipped,
-    AttemptOutcome::Failed,
+    AttemptOutcome::ConfirmedLater,
+    AttemptOutcome::Unconfirmed,
+    AttemptOutcome::Refused,
+    AttemptOutcome::NotPressed,
+    AttemptOutcome::FoundShipped,
+    AttemptOutcome::Closed,
     AttemptOutcome::Captcha,
     AttemptOutcome::Pending,
     AttemptOutcome::StoppedBeforeSubmit,
     AttemptOutcome::StoppedAfterSubmit,
-    AttemptOutcome::FoundShipped,
-    AttemptOutcome::FoundUnshipped,
+    AttemptOutcome::Failed,
 };
 
 } // namespace
@@ -61,6 +66,9 @@ JournalWindow::JournalWindow(std::filesystem::path journalFile, std::filesystem:
     auto* workbookButton = new QPushButton(QStringLiteral("导出Excel"), this);
     workbookButton->setObjectName(QStringLiteral("导出Excel"));
     connect(workbookButton, &QPushButton::clicked, this, [this] { exportShownAsWorkbook(); });
+    auto* releaseButton = new QPushButton(QStringLiteral("允许再次发货"), this);
+    releaseButton->setObjectName(QStringLiteral("允许再次发货"));
+    connect(releaseButton, &QPushButton::clicked, this, [this] { releaseSelectedOrder(); });
 
     auto* grid = new QGridLayout(this);
     int column = 0;
@@ -75,6 +83,7 @@ JournalWindow::JournalWindow(std::filesystem::path journalFile, std::filesystem:
     grid->addWidget(reloadButton, 0, column++);
     grid->addWidget(workbookButton, 0, column++);
     grid->addWidget(exportButton, 0, column++);
+    grid->addWidget(releaseButton, 0, column++);
     grid->addWidget(m_table, 1, 0, 1, column);
     grid->addWidget(m_status, 2, 0, 1, column);
     resize(1000, 500);
@@ -109,6 +118,47 @@ void JournalWindow::showFiltered() {
         lines.push_back(journalCells(entry));
     fillTable(*m_table, lines);
     m_status->setText(QStringLiteral("共 %1 条，显示 %2 条").arg(m_entries.size()).arg(m_shown.size()));
+}
+
+bool JournalWindow::releaseSelectedOrder() {
+    constexpr int kOrderColumn = 1;
+    const int row = m_table->currentRow();
+    const QTableWidgetItem* order = row < 0 ? nullptr : m_table->item(row, kOrderColumn);
+    if (!order) {
+        m_status->setText(QStringLiteral("请先选中要再次发货的订单的一条记录"));
+        return false;
+    }
+    const QString orderNumber = order->text();
+    // Asked without a nested event loop: the answer comes back through the box's signal.
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("允许再次发货"),
+        QStringLiteral(
+            "发货记录中的订单 %1 不会再被批量发货提交，因为它已发货或交易已关闭。\n"
+            "允许再次发货后，下次批量发货会把它当作未发货的订单再次提交（卖家订单中这一行需要"
+            "没有快递公司，可用“标记为未发货”）。只有确实要重新发货时才这样做。\n\n确定允许再次发货吗？")
+            .arg(orderNumber),
+        QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName(QStringLiteral("允许再次发货确认"));
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, gbkOrder = toGbk(orderNumber)](int answer) {
+        if (answer == QMessageBox::Yes)
+            release(gbkOrder);
+    });
+    box->open();
+    return true;
+}
+
+void JournalWindow::release(const std::string& gbkOrderNumber) {
+    std::string error;
+    const std::unique_ptr<ShippingJournal> journal = ShippingJournal::open(m_journalFile, error);
+    if (!journal || !journal->releaseOrder(gbkOrderNumber)) {
+        m_status->setText(QStringLiteral("发货记录写不进去：") +
+                          QString::fromStdString(journal ? journal->lastError() : error));
+        return;
+    }
+    reload();
+    m_status->setText(QStringLiteral("订单 %1 已允许再次发货").arg(fromGbk(gbkOrderNumber)));
 }
 
 std::optional<std::filesystem::path> JournalWindow::exportShown() {

@@ -28,12 +28,18 @@ class JournalWindow : public QDialog {
     // The same as a workbook, 发货记录<date and time>.xlsx, every cell as text.
     std::optional<std::filesystem::path> exportShownAsWorkbook();
 
+    // 允许再次发货: asks (a box named "允许再次发货确认", Yes or No) whether the order of the selected
+    // line may be shipped again, and on Yes releases every record of it in the journal. False when
+    // no line is selected.
+    bool releaseSelectedOrder();
+
     JournalFilter filter() const;
     QTableWidget* table() const { return m_table; }
     QLabel* status() const { return m_status; }
 
   private:
     void showFiltered();
+    void release(const std::string& gbkOrderNumber);
 
     std::filesystem::path m_journalFile;
     std::filesystem::path m_exportFolder;

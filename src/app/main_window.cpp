@@ -13,6 +13,7 @@
 #include "model/list_backup.h"
 #include "model/list_file.h"
 #include "model/order_columns.h"
+#include "shipping/journal_rows.h"
 #include "text/date_time_text.h"
 #include "text/gbk_qstring.h"
 #include "text/text_ops.h"
@@ -49,6 +50,13 @@ MainWindow::MainWindow(Application& app, QWidget* parent)
     wireCommands();
     wireListSafety();
     watchJobs();
+    // The batch run saves the lists as it ships; the save itself runs here, on the window's thread.
+    m_app.listSaver()->set([poster = m_poster, window = QPointer<MainWindow>(this)] {
+        poster->post([window] {
+            if (window)
+                window->saveLists(true);
+        });
+    });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveListsOnce);
     // The desktop session is ending: save now, in case the session does not let us reach quit. Not
     // the final save: the user may cancel the logout and go on working.
@@ -57,6 +65,7 @@ MainWindow::MainWindow(Application& app, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    m_app.listSaver()->set({});
     saveListsOnce();
     // From here no job reaches the window; the jobs are stopped and let go.
     m_poster->detach();
@@ -177,6 +186,14 @@ void MainWindow::startUp() {
     m_purchaseModel->flushChanges();
     m_salesModel->flushChanges();
     m_savedChanges = {m_purchases->changeCount(), m_sales->changeCount()};
+    // The lists may lack shipments the journal holds (a kill before their save): written back as
+    // changes, so that the next save keeps them.
+    std::string journalError;
+    if (!writeJournalIntoLists(config().workingFolder / kShippingJournalFile, *m_sales, *m_purchases,
+                               journalError))
+        qWarning("dropship-desk: the shipping journal could not be read: %s", journalError.c_str());
+    m_purchaseModel->flushChanges();
+    m_salesModel->flushChanges();
     fillDateBoxes();
     for (std::size_t letter = 0; letter < m_columnLetters.size(); ++letter)
         m_columnLetters[letter] = std::string(1, static_cast<char>('a' + letter));

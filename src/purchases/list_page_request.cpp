@@ -1,7 +1,7 @@
 #include "purchases/list_page_request.h"
 
 #include "jobs/job_context.h"
-#include "sales/answer_text.h"
+#include "web/answer_text.h"
 #include "text/login_page.h"
 
 namespace dropship {

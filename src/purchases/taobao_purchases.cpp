@@ -3,12 +3,12 @@
 #include "jobs/job_context.h"
 #include "model/order_columns.h"
 #include "purchases/list_page_request.h"
-#include "sales/answer_text.h"
 #include "text/date_time_text.h"
 #include "text/gbk.h"
 #include "text/json_reader.h"
 #include "text/login_page.h"
 #include "text/text_ops.h"
+#include "web/answer_text.h"
 #include "web/endpoints.h"
 #include "web/http_client.h"
 

@@ -5,11 +5,11 @@
 #include "jobs/row_tally.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
-#include "sales/answer_text.h"
 #include "text/gbk.h"
 #include "text/json_reader.h"
 #include "text/login_page.h"
 #include "text/text_ops.h"
+#include "web/answer_text.h"
 #include "web/endpoints.h"
 #include "web/http_client.h"
 

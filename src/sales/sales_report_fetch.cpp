@@ -2,12 +2,12 @@
 
 #include "jobs/job_context.h"
 #include "jobs/login_check.h"
-#include "sales/answer_text.h"
 #include "sales/sales_report_parser.h"
 #include "text/date_time_text.h"
 #include "text/gbk.h"
 #include "text/login_page.h"
 #include "text/text_ops.h"
+#include "web/answer_text.h"
 #include "web/endpoints.h"
 #include "web/http_client.h"
 

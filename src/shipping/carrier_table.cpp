@@ -84,4 +84,11 @@ CarrierLookup lookupCarrier(std::string_view gbkCarrier) {
     return result;
 }
 
+std::string carrierNameOfCode(std::string_view code) {
+    for (const CarrierRule& rule : carrierRules())
+        if (rule.code == code)
+            return rule.names.front();
+    return {};
+}
+
 } // namespace dropship

@@ -19,4 +19,8 @@ struct CarrierLookup {
 // case folding. Two empty texts when no rule matches.
 CarrierLookup lookupCarrier(std::string_view gbkCarrier);
 
+// The carrier's name (GBK, the first name of its rule) for a consign page code; empty when the
+// table has no such code.
+std::string carrierNameOfCode(std::string_view code);
+
 } // namespace dropship

@@ -4,13 +4,13 @@
 #include "jobs/login_check.h"
 #include "jobs/page_driver.h"
 #include "model/order_columns.h"
-#include "sales/answer_text.h"
 #include "shipping/carrier_table.h"
 #include "shipping/consign_attempts.h"
 #include "shipping/journal_check.h"
+#include "shipping/shipping_rows.h"
 #include "text/gbk.h"
 #include "text/login_page.h"
-#include "text/text_ops.h"
+#include "web/answer_text.h"
 #include "web/http_client.h"
 
 #include <chrono>
@@ -31,15 +31,6 @@ struct Texts {
     std::string ownCarrierSpan = utf8ToGbk("innerText=自己联系物流");
     std::string olderLayoutLink = utf8ToGbk("innerText=切换到老版本");
     std::string waybillLabel = utf8ToGbk("运单号码");
-    std::string captchaMarker = "提交验证码后"; // the page says it in UTF-8
-    std::string successMarker = utf8ToGbk("物流编号");
-    std::string salesShipped = utf8ToGbk("已匹配发货发功");
-    std::string salesShippedResult = utf8ToGbk("发功");
-    std::string purchaseShipped = utf8ToGbk("已操作成功");
-    std::string salesFailed = utf8ToGbk("已匹配发货失败");
-    std::string salesFailedResult = utf8ToGbk("失败点右键手动发货");
-    std::string purchaseFailed = utf8ToGbk("已操作失败");
-    std::string captchaReminder = utf8ToGbk("出现验证码 请右键选手动过发货过一下验证后 再点批量发货");
 };
 
 const Texts& texts() {
@@ -47,23 +38,13 @@ const Texts& texts() {
     return instance;
 }
 
-// Whether the marker occurs somewhere after the answer's first byte. The UTF-8 marker is looked for
-// byte for byte; the GBK one only where a GBK character starts.
-bool occursAfterFirstByte(std::string_view answer, std::string_view marker, bool gbk) {
-    if (!gbk)
-        return answer.size() > 1 && answer.find(marker, 1) != std::string_view::npos;
-    int found = findText(answer, marker);
-    if (found == 1)
-        found = findText(answer, marker, 1 + static_cast<int>(marker.size()));
-    return found > 1;
-}
-
 // GCC 12 takes the reference count of the stop token, copied into each call below, for a pointer
 // used after its release (a known false positive of -Wuse-after-free with std::stop_token).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuse-after-free"
 
-// The browser steps. What they find is not looked at: the checks decide. False on a stop.
+// The browser steps. What they find is not looked at: the checks decide; the record learns whether
+// the confirm button was pressed. False on a stop.
 bool enterWaybill(JobContext& job, const ConsignTools& tools, const CarrierLookup& carrier,
                   const std::string& waybill, JournaledAttempt& record) {
     const std::stop_token stop = job.stopToken();
@@ -85,7 +66,7 @@ bool enterWaybill(JobContext& job, const ConsignTools& tools, const CarrierLooku
             // The one step that cannot be taken back: not after a stop.
             if (job.stopRequested())
                 return false;
-            record.submitting();
+            record.pressing();
             page.invokeMethod(button, "click", stop);
             break;
         }
@@ -95,37 +76,33 @@ bool enterWaybill(JobContext& job, const ConsignTools& tools, const CarrierLooku
 
 #pragma GCC diagnostic pop
 
+std::string orderText(const ShippingPair& pair) {
+    return "订单 " + gbkToUtf8(pair.orderNumber);
+}
+
+// A check that showed the order shipped: by our press when we pressed and the page shows the
+// waybill pressed (or none it can read); otherwise shipped without us.
+ShipResult takeShipped(JobContext& job, const ShippingPair& pair, JournaledAttempt& record,
+                       const SeenShipment& seen) {
+    if (record.pressed() && (seen.waybill.empty() || seen.waybill == pair.waybill)) {
+        record.finish(AttemptOutcome::Shipped, seen);
+        if (!writeShipped(job.sales(), job.purchases(), pair.sales, pair.purchase, pair.waybill,
+                          pair.carrier))
+            return ShipResult::JobEnded;
+        job.activity(orderText(pair) + " 已发货：" + gbkToUtf8(pair.carrier) + " " + gbkToUtf8(pair.waybill));
+        return ShipResult::Shipped;
+    }
+    record.finish(AttemptOutcome::FoundShipped, seen);
+    if (!writeFoundShipped(job.sales(), pair.sales, seen, pair.waybill, pair.carrier))
+        return ShipResult::JobEnded;
+    job.activity(orderText(pair) + " 发货页显示已发货（不是这次提交的）：" +
+                 (seen.waybill.empty() ? std::string("快递单号不明") : gbkToUtf8(seen.waybill)));
+    return ShipResult::FoundShipped;
+}
+
 } // namespace
 
-std::string consignPageAddress(const std::string& consignOrigin, const std::string& orderNumber) {
-    return consignOrigin + "/user/consign.htm?trade_id=" + orderNumber;
-}
-
-ConsignCheck readConsignCheck(std::string_view answer) {
-    const std::string_view page = answerText(answer);
-    if (occursAfterFirstByte(page, texts().captchaMarker, false))
-        return ConsignCheck::Captcha;
-    if (occursAfterFirstByte(page, texts().successMarker, true))
-        return ConsignCheck::Shipped;
-    return ConsignCheck::Neither;
-}
-
-bool showsConsignForm(std::string_view answer) {
-    const std::string_view page = answerText(answer);
-    return occursAfterFirstByte(page, texts().ownCarrier, true) ||
-           occursAfterFirstByte(page, texts().waybillLabel, true);
-}
-
-ShipResult endRunForCaptcha(JobContext& job) {
-    job.enableStartButton();
-    job.reminder(texts().captchaReminder);
-    job.setOutcome(JobOutcome::Captcha);
-    job.stopSelf();
-    return ShipResult::JobEnded;
-}
-
 ShipResult shipOnConsignPage(JobContext& job, const ConsignTools& tools, const ShippingPair& pair) {
-    const Texts& t = texts();
     if (tools.journal) {
         if (const std::optional<ShipResult> held = journalHold(job, tools, pair))
             return *held;
@@ -134,8 +111,7 @@ ShipResult shipOnConsignPage(JobContext& job, const ConsignTools& tools, const S
         return ShipResult::JobEnded;
     const CarrierLookup carrier = lookupCarrier(pair.carrier);
     if (!carrier.found()) {
-        job.failure("订单 " + gbkToUtf8(pair.orderNumber) + "：快递公司“" + gbkToUtf8(pair.carrier) +
-                    "”不在快递公司表中，未发货");
+        job.failure(orderText(pair) + "：快递公司“" + gbkToUtf8(pair.carrier) + "”不在快递公司表中，未发货");
         return ShipResult::NotAttempted;
     }
     JournaledAttempt record(tools.journal);
@@ -143,7 +119,7 @@ ShipResult shipOnConsignPage(JobContext& job, const ConsignTools& tools, const S
                        job.purchases().cell(pair.purchase, PurchaseColumn::OrderNumber), pair.waybill,
                        pair.carrier, carrier.code}))
         return endRunForJournal(job, tools.journal->lastError());
-    job.progress("发货：订单 " + gbkToUtf8(pair.orderNumber));
+    job.progress("发货：" + orderText(pair));
     const std::string address = consignPageAddress(tools.consignOrigin, pair.orderNumber);
     tools.view.load(address, job.stopToken());
     if (!job.wait(kSleepAfterOpening) || !enterWaybill(job, tools, carrier, pair.waybill, record))
@@ -155,35 +131,41 @@ ShipResult shipOnConsignPage(JobContext& job, const ConsignTools& tools, const S
         const Bytes answer = tools.http.httpRequestTimed(address, HttpMethod::Get, {}, 60, job.stopToken());
         if (job.stopRequested())
             return ShipResult::JobEnded;
-        const ConsignCheck seen = readConsignCheck(answer);
-        if (seen == ConsignCheck::Captcha) {
+        switch (readConsignCheck(answer)) {
+        case ConsignCheck::Captcha:
             record.finish(AttemptOutcome::Captcha);
             return endRunForCaptcha(job);
+        case ConsignCheck::Shipped:
+            return takeShipped(job, pair, record, shipmentOnPage(answer));
+        case ConsignCheck::Closed:
+            record.finish(AttemptOutcome::Closed);
+            if (!writeClosed(job.sales(), pair.sales))
+                return ShipResult::JobEnded;
+            job.activity(orderText(pair) + " 交易已关闭，不发货");
+            return ShipResult::Closed;
+        case ConsignCheck::Neither:
+            break;
         }
-        if (seen == ConsignCheck::Neither && isLoginPage(answerText(answer))) {
-            // Neither row is marked failed: the order was not refused, the session ended.
+        if (isLoginPage(answerText(answer))) {
+            // Neither row is marked: the order was not refused, the session ended. A press stays
+            // unknown in the journal and is looked at first next time.
             endAtLoginPage(job);
             return ShipResult::JobEnded;
         }
-        if (seen == ConsignCheck::Shipped) {
-            record.finish(AttemptOutcome::Shipped);
-            if (!job.sales().setCells(pair.sales, {{SalesColumn::WaybillNumber, pair.waybill},
-                                                   {SalesColumn::Carrier, pair.carrier},
-                                                   {SalesColumn::Status, t.salesShipped},
-                                                   {SalesColumn::ShippingResult, t.salesShippedResult}}) ||
-                !job.purchases().setCell(pair.purchase, PurchaseColumn::Status, t.purchaseShipped))
-                return ShipResult::JobEnded;
-            job.activity("订单 " + gbkToUtf8(pair.orderNumber) + " 已发货：" + gbkToUtf8(pair.carrier) + " " +
-                         gbkToUtf8(pair.waybill));
-            return ShipResult::Shipped;
-        }
     }
-    record.finish(AttemptOutcome::Failed);
-    if (!job.sales().setCells(pair.sales, {{SalesColumn::Status, t.salesFailed},
-                                           {SalesColumn::ShippingResult, t.salesFailedResult}}) ||
-        !job.purchases().setCell(pair.purchase, PurchaseColumn::Status, t.purchaseFailed))
+    if (record.pressed()) {
+        // The marketplace may take a shipment and show it only later: not a failure, and no other
+        // pair of the order is submitted before its page has been looked at again.
+        record.finish(AttemptOutcome::Unconfirmed);
+        if (!writeUnconfirmed(job.sales(), pair.sales))
+            return ShipResult::JobEnded;
+        job.activity(orderText(pair) + " 已提交，发货页还没有显示发货，稍后再查看");
+        return ShipResult::Unconfirmed;
+    }
+    record.finish(AttemptOutcome::NotPressed);
+    if (!writeFailed(job.sales(), job.purchases(), pair.sales, pair.purchase))
         return ShipResult::JobEnded;
-    job.failure("订单 " + gbkToUtf8(pair.orderNumber) + " 发货失败");
+    job.failure(orderText(pair) + " 发货失败：发货页上没有找到发货按钮，没有提交");
     return ShipResult::Failed;
 }
 

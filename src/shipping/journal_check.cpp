@@ -1,12 +1,18 @@
 #include "shipping/journal_check.h"
 
 #include "jobs/job_context.h"
-#include "sales/answer_text.h"
-#include "shipping/consign_shipping.h"
+#include "jobs/login_check.h"
+#include "shipping/consign_page.h"
+#include "shipping/consign_tools.h"
+#include "shipping/journal_rows.h"
+#include "shipping/shipping_rows.h"
 #include "text/gbk.h"
+#include "text/login_page.h"
+#include "web/answer_text.h"
 #include "web/http_client.h"
 
 namespace dropship {
+
 ShipResult endRunForJournal(JobContext& job, const std::string& reason) {
     job.enableStartButton();
     job.information(utf8ToGbk("发货记录无法读写（" + reason + "），为免重复发货，批量发货已停止"));
@@ -15,44 +21,112 @@ ShipResult endRunForJournal(JobContext& job, const std::string& reason) {
     return ShipResult::JobEnded;
 }
 
-std::optional<ShipResult> journalHold(JobContext& job, const ConsignTools& tools, const ShippingPair& pair) {
+namespace {
+
+// The rest of the grace time after the press; false on a stop.
+bool waitOutGrace(JobContext& job, const ConsignTools& tools, const JournalEntry& attempt) {
+    const std::optional<Clock::WallTime> started = attempt.startedWallTime();
+    if (!started)
+        return true;
+    const auto age = tools.clock.wallNow() - *started;
+    if (age >= kConfirmationGrace)
+        return true;
+    return job.wait(std::chrono::duration_cast<std::chrono::milliseconds>(kConfirmationGrace - age));
+}
+
+} // namespace
+
+std::optional<ShipResult> lookAgain(JobContext& job, const ConsignTools& tools, RowId salesRow,
+                                    const JournalEntry& attempt) {
     ShippingJournal& journal = *tools.journal;
-    const std::string order = gbkToUtf8(pair.orderNumber);
-    const std::optional<OrderStanding> standing = journal.standing(pair.orderNumber);
-    if (!standing)
-        return endRunForJournal(job, journal.lastError());
-    if (*standing == OrderStanding::Clear)
-        return std::nullopt;
-    if (*standing == OrderStanding::Shipped) {
-        job.activity("订单 " + order + " 在发货记录中已发货，不再提交");
-        return ShipResult::OrderHeld;
-    }
-    const std::string address = consignPageAddress(tools.consignOrigin, pair.orderNumber);
+    const AttemptRecord& pressed = attempt.record;
+    const std::string order = "订单 " + gbkToUtf8(pressed.orderNumber);
+    job.progress("查看发货页：" + order);
+    if (!waitOutGrace(job, tools, attempt))
+        return ShipResult::JobEnded;
+    const std::string address = consignPageAddress(tools.consignOrigin, pressed.orderNumber);
     const Bytes answer = tools.http.httpRequestTimed(address, HttpMethod::Get, {}, 60, job.stopToken());
     if (job.stopRequested())
         return ShipResult::JobEnded;
+    // What the page shows is recorded before the rows are written, as for the attempt itself.
+    const auto recorded = [&](AttemptOutcome outcome, const SeenShipment& seen) {
+        if (journal.resolve(pressed.orderNumber, outcome, seen))
+            return true;
+        endRunForJournal(job, journal.lastError());
+        return false;
+    };
     switch (readConsignCheck(answer)) {
     case ConsignCheck::Captcha:
         return endRunForCaptcha(job);
-    case ConsignCheck::Shipped:
-        journal.resolve(pair.orderNumber, AttemptOutcome::FoundShipped);
-        job.activity("订单 " + order + " 上次发货结果不明，发货页显示已发货，不再提交");
-        return ShipResult::OrderHeld;
+    case ConsignCheck::Shipped: {
+        const SeenShipment seen = shipmentOnPage(answer);
+        if (seen.waybill.empty() || seen.waybill == pressed.waybill) {
+            if (!recorded(AttemptOutcome::ConfirmedLater, seen) ||
+                !writeShipped(job.sales(), job.purchases(), salesRow,
+                              purchaseRowOf(job.purchases().list(), pressed), pressed.waybill,
+                              pressed.carrier))
+                return ShipResult::JobEnded;
+            job.activity(order + " 上次提交的结果当时不明，发货页现已显示发货：" +
+                         gbkToUtf8(pressed.carrier) + " " + gbkToUtf8(pressed.waybill));
+            return ShipResult::Shipped;
+        }
+        if (!recorded(AttemptOutcome::FoundShipped, seen) ||
+            !writeFoundShipped(job.sales(), salesRow, seen, pressed.waybill, pressed.carrier))
+            return ShipResult::JobEnded;
+        job.activity(order + " 发货页显示已用另一个快递单号发货：" + gbkToUtf8(seen.waybill));
+        return ShipResult::FoundShipped;
+    }
+    case ConsignCheck::Closed:
+        if (!recorded(AttemptOutcome::Closed, {}) || !writeClosed(job.sales(), salesRow))
+            return ShipResult::JobEnded;
+        job.activity(order + " 交易已关闭，不发货");
+        return ShipResult::Closed;
     case ConsignCheck::Neither:
         break;
     }
-    if (!showsConsignForm(answer)) {
-        job.activity("订单 " + order + " 上次发货结果不明，发货页没有给出答案，本次不提交");
-        return ShipResult::OrderHeld;
+    if (isLoginPage(answerText(answer))) {
+        endAtLoginPage(job);
+        return ShipResult::JobEnded;
     }
-    if (!journal.resolve(pair.orderNumber, AttemptOutcome::FoundUnshipped))
-        return endRunForJournal(job, journal.lastError());
+    if (!showsConsignForm(answer)) {
+        job.activity(order + " 上次提交的结果不明，发货页没有给出答案，本次不再提交");
+        return ShipResult::Unconfirmed;
+    }
+    if (!recorded(AttemptOutcome::Refused, {}))
+        return ShipResult::JobEnded;
+    job.activity(order + " 上次提交后发货页仍显示未发货，提交没有被接受");
     return std::nullopt;
+}
+
+std::optional<ShipResult> journalHold(JobContext& job, const ConsignTools& tools, const ShippingPair& pair) {
+    ShippingJournal& journal = *tools.journal;
+    JournalEntry deciding;
+    const std::optional<OrderStanding> standing = journal.standing(pair.orderNumber, &deciding);
+    if (!standing)
+        return endRunForJournal(job, journal.lastError());
+    const std::string order = "订单 " + gbkToUtf8(pair.orderNumber);
+    switch (*standing) {
+    case OrderStanding::Clear:
+        return std::nullopt;
+    case OrderStanding::Shipped:
+        if (!writeHeldByJournal(job.sales(), pair.sales, deciding.shippedWaybill()))
+            return ShipResult::JobEnded;
+        job.activity(order + " 在发货记录中已发货（" + gbkToUtf8(deciding.shippedWaybill()) + "），不再提交");
+        return ShipResult::OrderHeld;
+    case OrderStanding::Closed:
+        if (!writeClosed(job.sales(), pair.sales))
+            return ShipResult::JobEnded;
+        job.activity(order + " 在发货记录中交易已关闭，不再提交");
+        return ShipResult::Closed;
+    case OrderStanding::Unknown:
+        break;
+    }
+    return lookAgain(job, tools, pair.sales, deciding);
 }
 
 JournaledAttempt::~JournaledAttempt() {
     if (m_id)
-        finish(m_submitted ? AttemptOutcome::StoppedAfterSubmit : AttemptOutcome::StoppedBeforeSubmit);
+        finish(m_pressed ? AttemptOutcome::StoppedAfterSubmit : AttemptOutcome::StoppedBeforeSubmit);
 }
 
 bool JournaledAttempt::begin(const AttemptRecord& record) {
@@ -62,11 +136,11 @@ bool JournaledAttempt::begin(const AttemptRecord& record) {
     return m_id.has_value();
 }
 
-void JournaledAttempt::finish(AttemptOutcome outcome) {
+void JournaledAttempt::finish(AttemptOutcome outcome, const SeenShipment& seen) {
     if (!m_id)
         return;
-    // A failed write leaves the attempt pending: the next attempt checks the page first.
-    m_journal->finish(*m_id, outcome);
+    // A failed write leaves the attempt pending: the next attempt looks at the page first.
+    m_journal->finish(*m_id, outcome, seen);
     m_id.reset();
 }
 

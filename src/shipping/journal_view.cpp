@@ -29,16 +29,17 @@ std::vector<JournalEntry> filterJournal(const std::vector<JournalEntry>& entries
 }
 
 const std::vector<std::string>& journalColumnCaptions() {
-    static const std::vector<std::string> captions{"时间",     "订单号",   "收件人", "采购订单号", "快递单号",
-                                                   "快递公司", "快递代码", "结果",   "结果时间"};
+    static const std::vector<std::string> captions{
+        "时间",     "订单号", "收件人",   "采购订单号",     "快递单号",        "快递公司",
+        "快递代码", "结果",   "结果时间", "发货页快递单号", "允许再次发货时间"};
     return captions;
 }
 
 std::vector<std::string> journalCells(const JournalEntry& entry) {
     const AttemptRecord& r = entry.record;
-    return {entry.startedAt, r.orderNumber, r.recipient,   r.purchaseOrder,
-            r.waybill,       r.carrier,     r.carrierCode, utf8ToGbk(outcomeText(entry.outcome)),
-            entry.endedAt};
+    return {entry.startedAt, r.orderNumber,      r.recipient,     r.purchaseOrder,
+            r.waybill,       r.carrier,          r.carrierCode,   utf8ToGbk(outcomeText(entry.outcome)),
+            entry.endedAt,   entry.seen.waybill, entry.releasedAt};
 }
 
 std::string journalCsv(const std::vector<JournalEntry>& entries) {

@@ -53,6 +53,10 @@ PreviewRow previewRow(const OrderList& sales, const OrderList& purchases, RowId 
         preview.status = PreviewStatus::HasCarrier;
         return preview;
     }
+    if (!isFullDateTime(sales.cell(row, SalesColumn::OrderTime))) {
+        preview.status = PreviewStatus::InvalidOrderTime;
+        return preview;
+    }
     // The batch run's scan, each pair answered as one that was not attempted, so that it goes on to
     // every pair the run could try.
     shipMatchingPurchases(sales, purchases, row, index, [&](const ShippingPair& pair) {
@@ -89,6 +93,8 @@ PreviewRow previewRow(const OrderList& sales, const OrderList& purchases, RowId 
             preview.status = PreviewStatus::InJournal;
         else if (standing == OrderStanding::Unknown)
             preview.status = PreviewStatus::OutcomeUnknown;
+        else if (standing == OrderStanding::Closed)
+            preview.status = PreviewStatus::Closed;
     }
     return preview;
 }
@@ -101,6 +107,8 @@ const char* previewStatusText(PreviewStatus status) {
         return "将发货";
     case PreviewStatus::NoRecipient:
         return "没有收件人";
+    case PreviewStatus::InvalidOrderTime:
+        return "下单时间无效";
     case PreviewStatus::HasCarrier:
         return "已有快递公司";
     case PreviewStatus::NoPurchase:
@@ -115,6 +123,8 @@ const char* previewStatusText(PreviewStatus status) {
         return "发货记录中已发货";
     case PreviewStatus::OutcomeUnknown:
         return "上次结果不明，先查发货页";
+    case PreviewStatus::Closed:
+        return "交易已关闭";
     }
     return "";
 }

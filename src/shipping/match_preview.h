@@ -17,6 +17,7 @@ class ShippingJournal;
 enum class PreviewStatus {
     WouldShip,         // a pair whose carrier the consign page knows: the run would submit it
     NoRecipient,       // not a candidate: no recipient
+    InvalidOrderTime,  // the sale's time is not a full date-time: never paired
     HasCarrier,        // not a candidate: it has a carrier already (shipped)
     NoPurchase,        // no purchase to the same recipient
     NoWaybill,         // purchases to the recipient, none with a waybill number
@@ -24,6 +25,7 @@ enum class PreviewStatus {
     CarrierNotInTable, // pairs, but no carrier the consign page knows
     InJournal,         // the shipping journal shows the order shipped
     OutcomeUnknown,    // the journal holds an attempt whose outcome was never learned: checked first
+    Closed,            // the journal holds the trade closed
 };
 
 // The text the preview window shows for a status (UTF-8).

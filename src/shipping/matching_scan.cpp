@@ -35,6 +35,8 @@ RowId nextPair(const SalesRecipient& recipient, const OrderList& purchases, cons
 bool shipAndGoOn(const PairShipper& ship, const ShippingPair& pair, ScanResult& result) {
     result.pairFound = true;
     const ShipResult shipped = ship(pair);
+    result.last = shipped;
+    result.lastPurchase = pair.purchase;
     result.jobEnded = shipped == ShipResult::JobEnded;
     return shipped == ShipResult::NotAttempted || shipped == ShipResult::Failed;
 }
@@ -42,11 +44,11 @@ bool shipAndGoOn(const PairShipper& ship, const ShippingPair& pair, ScanResult& 
 } // namespace
 
 ScanResult shipMatchingPurchases(const OrderList& sales, const OrderList& purchases, RowId salesRow,
-                                 PurchaseIndex& index, const PairShipper& ship) {
+                                 PurchaseIndex& index, const PairShipper& ship, RowId resumeAfter) {
     const SalesRecipient recipient = SalesRecipient::read(sales, salesRow);
     const int limit = purchases.rowCount();
     ScanResult result;
-    int after = -1;
+    int after = resumeAfter == 0 ? -1 : purchases.rowIndex(resumeAfter);
     for (;;) {
         index.refresh();
         int position = -1;

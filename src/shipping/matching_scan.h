@@ -22,14 +22,18 @@ struct ShippingPair {
     std::string carrier;     // purchase 快递公司
 };
 
-// What one shipping attempt came to.
+// What one shipping attempt came to. The scan of an order goes on to its next pair only after
+// NotAttempted and Failed: every other result names what the marketplace holds, or that it is not
+// known yet, and a further submission could ship the order twice.
 enum class ShipResult {
     NotAttempted, // the carrier is not one the consign page knows: nothing was opened or written
-    Shipped,      // the marketplace showed the shipment
-    Failed,       // it did not, after every check
-    JobEnded,     // a stop, or the marketplace asking for a verification code: the run ends here
-    OrderHeld,    // the shipping journal holds the order back (shipped already, or its outcome unknown):
-                  // nothing was submitted or written, and no other pair of the order is tried
+    Shipped,      // our press, and the page showed the shipment (at once, or when looked at again)
+    Failed,       // not shipped: no confirm button was pressed, or the page later showed the press refused
+    Unconfirmed,  // pressed, and the checks never saw the shipment: looked at again before anything more
+    FoundShipped, // the page showed the order shipped without this press, by hand or by another tool
+    Closed,       // the page showed the trade closed: it cannot be shipped
+    JobEnded,     // a stop, the log-in page, or the marketplace asking for a verification code
+    OrderHeld,    // the shipping journal holds the order back (shipped already): nothing was submitted
 };
 
 using PairShipper = std::function<ShipResult(const ShippingPair&)>;
@@ -37,18 +41,22 @@ using PairShipper = std::function<ShipResult(const ShippingPair&)>;
 struct ScanResult {
     bool pairFound = false;
     bool jobEnded = false;
+    std::optional<ShipResult> last; // the last pair's result; none when no pair was found
+    RowId lastPurchase = 0;         // the purchase row of that pair
 };
 
 // Pairs the sales row with the purchase rows present when the scan starts (rows appended meanwhile
 // wait for the next sales row), in list order, and ships each pair. The sales cells are read once.
 // Once an attempt has shipped the order, the scan ends: a second attempt for the same order could
 // only ship it twice or overwrite the texts of the shipment that the marketplace holds. After a
-// failed attempt it goes on with the next pair.
+// failed attempt it goes on with the next pair. With resumeAfter, the scan starts after that
+// purchase row (the pair looked at again), as if it had just gone on from it; a row no longer in
+// the list lets it start from the first.
 //
 // The purchase cells are read as they are when the scan reaches them, so rows filled in or
 // appended between attempts are seen exactly as a scan of the whole list row by row would see them.
 ScanResult shipMatchingPurchases(const OrderList& sales, const OrderList& purchases, RowId salesRow,
-                                 PurchaseIndex& index, const PairShipper& ship);
+                                 PurchaseIndex& index, const PairShipper& ship, RowId resumeAfter = 0);
 
 // The same, by reading every purchase row in turn: the reference the indexed scan must agree with.
 ScanResult shipMatchingPurchasesLinear(const OrderList& sales, const OrderList& purchases, RowId salesRow,

@@ -18,11 +18,17 @@ namespace dropship {
 struct SalesRecipient {
     std::string recipient;
     std::string mobile;
-    DateTime orderTime; // an unreadable time counts as the earliest one (year 100)
+    DateTime orderTime;          // an unreadable time counts as the earliest one (year 100)
+    bool orderTimeValid = false; // the time reads as a full date-time: without one, nothing pairs
     std::size_t namePrefix = 2;
 
     static SalesRecipient read(const OrderList& sales, RowId row);
 };
+
+// Whether a 下单时间 reads as a whole date-time, a day and a time of day. A sale whose time does not
+// (empty, cut off, a date alone) is never paired: read as the earliest time, it would pair with the
+// same buyer's purchases from long before the sale and ship an old waybill.
+bool isFullDateTime(std::string_view orderTime);
 
 // 2 bytes (one Chinese character) for a name of at most 4 bytes, else 4 bytes.
 std::size_t namePrefixLength(std::string_view salesRecipient);
@@ -33,7 +39,8 @@ bool isShippingCandidate(const OrderList& sales, RowId row);
 
 bool recipientMatches(const SalesRecipient& sales, std::string_view purchaseRecipient,
                       std::string_view purchaseMobile);
-// recipientMatches, a waybill number, and a purchase time at least one whole second after the sale.
+// recipientMatches, a sale with a full date-time, a waybill number, and a purchase time at least one
+// whole second after the sale.
 bool isShippablePair(const SalesRecipient& sales, std::string_view purchaseRecipient,
                      std::string_view purchaseMobile, std::string_view purchaseWaybill,
                      std::string_view purchaseOrderTime);

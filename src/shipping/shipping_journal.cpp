@@ -2,8 +2,10 @@
 
 #include "text/date_time_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -24,8 +26,36 @@ constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS attempts("
                                 "ended_at TEXT NOT NULL DEFAULT '');"
                                 "CREATE INDEX IF NOT EXISTS attempts_by_order ON attempts(order_number);";
 
-std::string now() {
-    return dateTimeText(currentDateTime(), 1);
+// Columns added after the first files were written; an older file gets them, empty, when opened.
+constexpr const char* kAddedColumns[][2] = {
+    {"seen_waybill", "ALTER TABLE attempts ADD COLUMN seen_waybill BLOB NOT NULL DEFAULT ''"},
+    {"seen_carrier", "ALTER TABLE attempts ADD COLUMN seen_carrier BLOB NOT NULL DEFAULT ''"},
+    {"released_at", "ALTER TABLE attempts ADD COLUMN released_at TEXT NOT NULL DEFAULT ''"},
+};
+
+constexpr const char* kEntryColumns =
+    "id, order_number, recipient, purchase_order, waybill, carrier, carrier_code, "
+    "started_at, outcome, ended_at, seen_waybill, seen_carrier, released_at";
+
+// Local time, as the lists write times.
+std::string localTimeText(Clock::WallTime time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return dateTimeText(DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                 local.tm_min, local.tm_sec},
+                        1);
+}
+
+// Why the last call on db failed (UTF-8). A full disk says so first: SQLite's own words for it
+// ("database or disk is full", or only "disk I/O error" when the shared-memory file could not grow)
+// do not tell the owner what to do.
+std::string failureReason(sqlite3* db) {
+    const std::string message = sqlite3_errmsg(db);
+    const int code = sqlite3_extended_errcode(db);
+    if ((code & 0xff) == SQLITE_FULL || code == SQLITE_IOERR_SHMSIZE || sqlite3_system_errno(db) == ENOSPC)
+        return "磁盘已满（" + message + "）";
+    return message;
 }
 
 // One prepared statement, finalized when it goes out of scope.
@@ -64,6 +94,19 @@ class Statement {
     bool m_ok = false;
 };
 
+JournalEntry readEntry(Statement& query) {
+    JournalEntry entry;
+    entry.id = query.integer(0);
+    entry.record = {query.bytes(1), query.bytes(2), query.bytes(3),
+                    query.bytes(4), query.bytes(5), query.bytes(6)};
+    entry.startedAt = query.bytes(7);
+    entry.outcome = static_cast<AttemptOutcome>(query.integer(8));
+    entry.endedAt = query.bytes(9);
+    entry.seen = {query.bytes(10), query.bytes(11)};
+    entry.releasedAt = query.bytes(12);
+    return entry;
+}
+
 // SQLite makes its files with mode 0644; the journal holds buyers' names, so it is made owner-only
 // first, and its WAL and shared-memory files take the database file's mode.
 bool createOwnerOnly(const std::filesystem::path& file, std::string& error) {
@@ -74,14 +117,20 @@ bool createOwnerOnly(const std::filesystem::path& file, std::string& error) {
     }
     if (errno == EEXIST)
         return true;
-    error = "cannot create " + file.string() + ": " + std::strerror(errno);
+    error = "cannot create " + file.string() + ": " + (errno == ENOSPC ? "磁盘已满" : std::strerror(errno));
     return false;
 }
 
 } // namespace
 
 bool isUnresolved(AttemptOutcome outcome) {
-    return outcome == AttemptOutcome::Pending || outcome == AttemptOutcome::StoppedAfterSubmit;
+    return outcome == AttemptOutcome::Pending || outcome == AttemptOutcome::StoppedAfterSubmit ||
+           outcome == AttemptOutcome::Unconfirmed;
+}
+
+bool showsShipped(AttemptOutcome outcome) {
+    return outcome == AttemptOutcome::Shipped || outcome == AttemptOutcome::ConfirmedLater ||
+           outcome == AttemptOutcome::FoundShipped;
 }
 
 const char* outcomeText(AttemptOutcome outcome) {
@@ -89,7 +138,7 @@ const char* outcomeText(AttemptOutcome outcome) {
     case AttemptOutcome::Pending:
         return "结果不明";
     case AttemptOutcome::Shipped:
-        return "发货成功";
+        return "提交后确认已发货";
     case AttemptOutcome::Failed:
         return "发货失败";
     case AttemptOutcome::Captcha:
@@ -98,36 +147,101 @@ const char* outcomeText(AttemptOutcome outcome) {
         return "提交前停止";
     case AttemptOutcome::StoppedAfterSubmit:
         return "提交后停止，结果不明";
+    case AttemptOutcome::ConfirmedLater:
+        return "提交后稍后查得已发货";
+    case AttemptOutcome::Refused:
+        return "提交后查得未发货";
+    case AttemptOutcome::Unconfirmed:
+        return "已提交，未见确认";
+    case AttemptOutcome::NotPressed:
+        return "没有找到发货按钮，未提交";
     case AttemptOutcome::FoundShipped:
-        return "查得已发货";
-    case AttemptOutcome::FoundUnshipped:
-        return "查得未发货";
+        return "查得已在别处发货";
+    case AttemptOutcome::Closed:
+        return "交易已关闭";
     }
     return "";
 }
 
-std::unique_ptr<ShippingJournal> ShippingJournal::open(const std::filesystem::path& file,
-                                                       std::string& error) {
+std::string JournalEntry::shippedWaybill() const {
+    return seen.waybill.empty() ? record.waybill : seen.waybill;
+}
+
+std::string JournalEntry::shippedCarrier() const {
+    if (!seen.carrier.empty())
+        return seen.carrier;
+    // Another waybill than the one pressed came with a carrier the page did not name.
+    return seen.waybill.empty() || seen.waybill == record.waybill ? record.carrier : std::string();
+}
+
+std::optional<Clock::WallTime> JournalEntry::startedWallTime() const {
+    const DateTime local = textToDateTime(startedAt);
+    if (local == textToDateTime(""))
+        return std::nullopt;
+    std::tm parts{};
+    parts.tm_year = local.year - 1900;
+    parts.tm_mon = local.month - 1;
+    parts.tm_mday = local.day;
+    parts.tm_hour = local.hour;
+    parts.tm_min = local.minute;
+    parts.tm_sec = local.second;
+    parts.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&parts);
+    if (seconds == static_cast<std::time_t>(-1))
+        return std::nullopt;
+    return std::chrono::system_clock::from_time_t(seconds);
+}
+
+OrderStanding standingOf(const std::vector<JournalEntry>& attempts, const JournalEntry** deciding) {
+    const JournalEntry* shipped = nullptr;
+    const JournalEntry* unknown = nullptr;
+    const JournalEntry* closed = nullptr;
+    for (const JournalEntry& attempt : attempts) {
+        if (!attempt.releasedAt.empty())
+            continue;
+        if (showsShipped(attempt.outcome))
+            shipped = &attempt;
+        else if (isUnresolved(attempt.outcome))
+            unknown = &attempt;
+        else if (attempt.outcome == AttemptOutcome::Closed)
+            closed = &attempt;
+    }
+    const JournalEntry* decided = shipped ? shipped : unknown ? unknown : closed;
+    if (deciding)
+        *deciding = decided;
+    return shipped   ? OrderStanding::Shipped
+           : unknown ? OrderStanding::Unknown
+           : closed  ? OrderStanding::Closed
+                     : OrderStanding::Clear;
+}
+
+std::unique_ptr<ShippingJournal> ShippingJournal::open(const std::filesystem::path& file, std::string& error,
+                                                       Clock& clock) {
     if (!createOwnerOnly(file, error))
         return nullptr;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) !=
         SQLITE_OK) {
-        error = "cannot open " + file.string() + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+        error = "cannot open " + file.string() + ": " + (db ? failureReason(db) : "out of memory");
         sqlite3_close(db);
         return nullptr;
     }
-    std::unique_ptr<ShippingJournal> journal(new ShippingJournal(db));
+    std::unique_ptr<ShippingJournal> journal(new ShippingJournal(db, clock));
     sqlite3_busy_timeout(db, 5000);
     std::lock_guard lock(journal->m_mutex);
     // WAL: a commit is one append to the log, and a reader (the journal window) never blocks the
     // shipping job. FULL: the log is synced at every commit, so a committed record survives power loss.
-    Statement mode(db, "PRAGMA journal_mode=WAL");
-    if (mode.step() != SQLITE_ROW || mode.bytes(0) != "wal") {
-        error = "cannot use write-ahead logging in " + file.string() + ": " + sqlite3_errmsg(db);
-        return nullptr;
+    {
+        // Finalized before anything is written: while a statement is active, the writes after it
+        // commit only when it ends, and a commit that then fails (a full disk) goes unseen.
+        Statement mode(db, "PRAGMA journal_mode=WAL");
+        if (mode.step() != SQLITE_ROW || mode.bytes(0) != "wal") {
+            error = "cannot use write-ahead logging in " + file.string() + ": " + failureReason(db);
+            return nullptr;
+        }
     }
-    if (!journal->execute("PRAGMA synchronous=FULL") || !journal->execute(kSchema)) {
+    if (!journal->execute("PRAGMA synchronous=FULL") || !journal->execute(kSchema) ||
+        !journal->upgradeTable()) {
         error = "cannot set up " + file.string() + ": " + journal->m_error;
         return nullptr;
     }
@@ -138,13 +252,34 @@ ShippingJournal::~ShippingJournal() {
     sqlite3_close(m_db);
 }
 
+std::string ShippingJournal::now() const {
+    return localTimeText(m_clock.wallNow());
+}
+
+void ShippingJournal::noteError() {
+    m_error = failureReason(m_db);
+}
+
 bool ShippingJournal::execute(const char* sql) {
     char* message = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
         return true;
-    m_error = message ? message : sqlite3_errmsg(m_db);
+    noteError();
     sqlite3_free(message);
     return false;
+}
+
+bool ShippingJournal::upgradeTable() {
+    std::vector<std::string> columns;
+    {
+        Statement info(m_db, "PRAGMA table_info(attempts)");
+        while (info.step() == SQLITE_ROW)
+            columns.push_back(info.bytes(1));
+    }
+    for (const auto& [name, sql] : kAddedColumns)
+        if (std::find(columns.begin(), columns.end(), name) == columns.end() && !execute(sql))
+            return false;
+    return true;
 }
 
 std::optional<long long> ShippingJournal::begin(const AttemptRecord& record) {
@@ -160,79 +295,97 @@ std::optional<long long> ShippingJournal::begin(const AttemptRecord& record) {
     insert.bindText(7, now());
     insert.bind(8, static_cast<long long>(AttemptOutcome::Pending));
     if (insert.step() != SQLITE_DONE) {
-        m_error = sqlite3_errmsg(m_db);
+        noteError();
         return std::nullopt;
     }
     return sqlite3_last_insert_rowid(m_db);
 }
 
-bool ShippingJournal::finish(long long id, AttemptOutcome outcome) {
+bool ShippingJournal::finish(long long id, AttemptOutcome outcome, const SeenShipment& seen) {
     std::lock_guard lock(m_mutex);
-    Statement update(m_db, "UPDATE attempts SET outcome = ?1, ended_at = ?2 WHERE id = ?3");
+    Statement update(m_db,
+                     "UPDATE attempts SET outcome = ?1, ended_at = ?2, seen_waybill = ?3, seen_carrier = ?4 "
+                     "WHERE id = ?5");
     update.bind(1, static_cast<long long>(outcome));
     update.bindText(2, now());
-    update.bind(3, id);
+    update.bind(3, seen.waybill);
+    update.bind(4, seen.carrier);
+    update.bind(5, id);
     if (update.step() != SQLITE_DONE || sqlite3_changes(m_db) != 1) {
-        m_error = sqlite3_errmsg(m_db);
+        noteError();
         return false;
     }
     return true;
 }
 
-bool ShippingJournal::resolve(const std::string& orderNumber, AttemptOutcome found) {
+bool ShippingJournal::resolve(const std::string& orderNumber, AttemptOutcome outcome,
+                              const SeenShipment& seen) {
     std::lock_guard lock(m_mutex);
-    Statement update(m_db, "UPDATE attempts SET outcome = ?1, ended_at = ?2 "
-                           "WHERE order_number = ?3 AND outcome IN (?4, ?5)");
-    update.bind(1, static_cast<long long>(found));
+    Statement update(m_db,
+                     "UPDATE attempts SET outcome = ?1, ended_at = ?2, seen_waybill = ?3, seen_carrier = ?4 "
+                     "WHERE order_number = ?5 AND released_at = '' AND outcome IN (?6, ?7, ?8)");
+    update.bind(1, static_cast<long long>(outcome));
     update.bindText(2, now());
-    update.bind(3, orderNumber);
-    update.bind(4, static_cast<long long>(AttemptOutcome::Pending));
-    update.bind(5, static_cast<long long>(AttemptOutcome::StoppedAfterSubmit));
+    update.bind(3, seen.waybill);
+    update.bind(4, seen.carrier);
+    update.bind(5, orderNumber);
+    update.bind(6, static_cast<long long>(AttemptOutcome::Pending));
+    update.bind(7, static_cast<long long>(AttemptOutcome::StoppedAfterSubmit));
+    update.bind(8, static_cast<long long>(AttemptOutcome::Unconfirmed));
     if (update.step() != SQLITE_DONE) {
-        m_error = sqlite3_errmsg(m_db);
+        noteError();
         return false;
     }
     return true;
 }
 
-std::optional<OrderStanding> ShippingJournal::standing(const std::string& orderNumber) {
+bool ShippingJournal::releaseOrder(const std::string& orderNumber) {
     std::lock_guard lock(m_mutex);
-    Statement query(m_db, "SELECT outcome FROM attempts WHERE order_number = ?1");
-    query.bind(1, orderNumber);
-    OrderStanding standing = OrderStanding::Clear;
-    int step = SQLITE_ROW;
-    while ((step = query.step()) == SQLITE_ROW) {
-        const auto outcome = static_cast<AttemptOutcome>(query.integer(0));
-        if (outcome == AttemptOutcome::Shipped || outcome == AttemptOutcome::FoundShipped)
-            return OrderStanding::Shipped;
-        if (isUnresolved(outcome))
-            standing = OrderStanding::Unknown;
+    Statement update(m_db,
+                     "UPDATE attempts SET released_at = ?1 WHERE order_number = ?2 AND released_at = ''");
+    update.bindText(1, now());
+    update.bind(2, orderNumber);
+    if (update.step() != SQLITE_DONE) {
+        noteError();
+        return false;
     }
-    if (step != SQLITE_DONE) {
-        m_error = sqlite3_errmsg(m_db);
-        return std::nullopt;
+    return true;
+}
+
+std::optional<OrderStanding> ShippingJournal::standing(const std::string& orderNumber,
+                                                       JournalEntry* deciding) {
+    std::vector<JournalEntry> attempts;
+    {
+        std::lock_guard lock(m_mutex);
+        const std::string sql =
+            std::string("SELECT ") + kEntryColumns + " FROM attempts WHERE order_number = ?1 ORDER BY id";
+        Statement query(m_db, sql.c_str());
+        query.bind(1, orderNumber);
+        int step = SQLITE_ROW;
+        while ((step = query.step()) == SQLITE_ROW)
+            attempts.push_back(readEntry(query));
+        if (step != SQLITE_DONE) {
+            noteError();
+            return std::nullopt;
+        }
     }
+    const JournalEntry* decided = nullptr;
+    const OrderStanding standing = standingOf(attempts, &decided);
+    if (deciding)
+        *deciding = decided ? *decided : JournalEntry{};
     return standing;
 }
 
 std::optional<std::vector<JournalEntry>> ShippingJournal::entries() {
     std::lock_guard lock(m_mutex);
-    Statement query(m_db,
-                    "SELECT id, order_number, recipient, purchase_order, waybill, carrier, carrier_code, "
-                    "started_at, outcome, ended_at FROM attempts ORDER BY id");
+    const std::string sql = std::string("SELECT ") + kEntryColumns + " FROM attempts ORDER BY id";
+    Statement query(m_db, sql.c_str());
     std::vector<JournalEntry> entries;
     int step = SQLITE_ROW;
-    while ((step = query.step()) == SQLITE_ROW) {
-        JournalEntry& entry = entries.emplace_back();
-        entry.id = query.integer(0);
-        entry.record = {query.bytes(1), query.bytes(2), query.bytes(3),
-                        query.bytes(4), query.bytes(5), query.bytes(6)};
-        entry.startedAt = query.bytes(7);
-        entry.outcome = static_cast<AttemptOutcome>(query.integer(8));
-        entry.endedAt = query.bytes(9);
-    }
+    while ((step = query.step()) == SQLITE_ROW)
+        entries.push_back(readEntry(query));
     if (step != SQLITE_DONE) {
-        m_error = sqlite3_errmsg(m_db);
+        noteError();
         return std::nullopt;
     }
     return entries;

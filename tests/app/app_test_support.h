@@ -99,6 +99,17 @@ inline void answerBox(const QString& name, const char* expectedUtf8, int timeout
     QTRY_VERIFY(!openBox(name));
 }
 
+// Presses OK on the open box of that name and gives back its text.
+inline QString answerBoxText(const QString& name, int timeoutMs = 10000) {
+    QString text;
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(openBox(name), timeoutMs); }();
+    if (QMessageBox* box = openBox(name)) {
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    }
+    return text;
+}
+
 inline QString fromGbk(const std::string& text) {
     return QString::fromStdString(gbkToUtf8(text));
 }

@@ -15,6 +15,20 @@
 
 namespace dropship::test {
 
+// Writes the attempts into the journal file, each finished with its outcome (Pending: left open).
+void recordAttempts(const std::filesystem::path& file,
+                    const std::vector<std::pair<AttemptRecord, AttemptOutcome>>& attempts) {
+    std::string error;
+    auto journal = ShippingJournal::open(file, error);
+    QVERIFY2(journal, error.c_str());
+    for (const auto& [record, outcome] : attempts) {
+        const auto id = journal->begin(record);
+        QVERIFY(id);
+        if (outcome != AttemptOutcome::Pending)
+            QVERIFY(journal->finish(*id, outcome));
+    }
+}
+
 class JournalWindowTest : public QObject {
     Q_OBJECT
   private slots:
@@ -22,19 +36,12 @@ class JournalWindowTest : public QObject {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const std::filesystem::path file = listPath(folder, kShippingJournalFile);
-        {
-            std::string error;
-            auto journal = ShippingJournal::open(file, error);
-            QVERIFY2(journal, error.c_str());
-            const auto shipped =
-                journal->begin({"1001", utf8ToGbk("张三"), "P1", "YT100", utf8ToGbk("圆通速递"), "YTO"});
-            const auto failed =
-                journal->begin({"1002", utf8ToGbk("李四"), "P2", "ZT200", utf8ToGbk("中通快递"), "ZTO"});
-            QVERIFY(shipped && failed);
-            QVERIFY(journal->finish(*shipped, AttemptOutcome::Shipped));
-            QVERIFY(journal->finish(*failed, AttemptOutcome::Failed));
-            QVERIFY(journal->begin({"2001", utf8ToGbk("王五"), "P3", "YT300", utf8ToGbk("圆通速递"), "YTO"}));
-        }
+        recordAttempts(file, {{{"1001", utf8ToGbk("张三"), "P1", "YT100", utf8ToGbk("圆通速递"), "YTO"},
+                               AttemptOutcome::Shipped},
+                              {{"1002", utf8ToGbk("李四"), "P2", "ZT200", utf8ToGbk("中通快递"), "ZTO"},
+                               AttemptOutcome::Failed},
+                              {{"2001", utf8ToGbk("王五"), "P3", "YT300", utf8ToGbk("圆通速递"), "YTO"},
+                               AttemptOutcome::Pending}});
         TestWindow window(windowConfig(folder));
         window.show();
         child<QPushButton>(window, QStringLiteral("按钮发货记录"))->click();
@@ -50,7 +57,8 @@ class JournalWindowTest : public QObject {
         child<QLineEdit>(*journalWindow, QStringLiteral("快递单号"))->setText(QStringLiteral("YT"));
         QCOMPARE(table->rowCount(), 2);
         auto* outcome = child<QComboBox>(*journalWindow, QStringLiteral("结果"));
-        outcome->setCurrentIndex(outcome->findText(QStringLiteral("发货成功")));
+        outcome->setCurrentIndex(outcome->findText(QStringLiteral("提交后确认已发货")));
+        QVERIFY(outcome->currentIndex() > 0);
         QCOMPARE(table->rowCount(), 1);
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("1001"));
         const QString today = QString::fromStdString(dateTimeText(currentDateTime(), 1, 1));
@@ -79,6 +87,45 @@ class JournalWindowTest : public QObject {
         QVERIFY(!image.isNull());
         if (!outDir.isEmpty())
             QVERIFY(image.save(QDir(outDir).filePath(QStringLiteral("journal.png"))));
+    }
+
+    // 允许再次发货: the selected line's order, after a Yes in the confirmation, is held back no more;
+    // a No changes nothing.
+    void releasesTheSelectedOrderAfterAConfirmation() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const std::filesystem::path file = listPath(folder, kShippingJournalFile);
+        recordAttempts(file, {{{"1001", "", "", "YT1", "", "YTO"}, AttemptOutcome::Shipped},
+                              {{"1002", "", "", "YT1", "", "YTO"}, AttemptOutcome::Shipped}});
+        JournalWindow window(file, folder.path().toStdString());
+        window.show();
+        QTableWidget* table = window.table();
+        QVERIFY(!window.releaseSelectedOrder());  // nothing selected
+        table->sortItems(1, Qt::DescendingOrder); // the lines' order is the view's, not the journal's
+        table->selectRow(1);
+        QCOMPARE(table->item(1, 1)->text(), QStringLiteral("1001"));
+        const auto standing = [&](const char* order) {
+            std::string error;
+            auto journal = ShippingJournal::open(file, error);
+            return journal ? journal->standing(order) : std::nullopt;
+        };
+        for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            QVERIFY(window.releaseSelectedOrder());
+            QTRY_VERIFY(openBox(QStringLiteral("允许再次发货确认")));
+            QMessageBox* box = openBox(QStringLiteral("允许再次发货确认"));
+            QVERIFY(box->text().contains(QStringLiteral("1001")));
+            box->button(answer)->click();
+            QTRY_VERIFY(!openBox(QStringLiteral("允许再次发货确认")));
+            QCOMPARE(standing("1001"), std::optional(answer == QMessageBox::Yes ? OrderStanding::Clear
+                                                                                : OrderStanding::Shipped));
+        }
+        QCOMPARE(standing("1002"), std::optional(OrderStanding::Shipped));
+        QCOMPARE(window.status()->text(), QStringLiteral("订单 1001 已允许再次发货"));
+        bool releaseShown = false;
+        for (int row = 0; row < table->rowCount(); ++row)
+            releaseShown = releaseShown || (table->item(row, 1)->text() == QStringLiteral("1001") &&
+                                            !table->item(row, 10)->text().isEmpty());
+        QVERIFY(releaseShown);
     }
 
     void anUnreadableJournalIsToldInTheWindow() {

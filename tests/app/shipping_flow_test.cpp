@@ -95,7 +95,10 @@ class ShippingFlowTest : public QObject {
         QVERIFY(start);
         start->click();
         QVERIFY(!start->isEnabled());
-        answerBox(WindowNotices::informationBoxName(), "发货完成", 20000);
+        answerBox(WindowNotices::informationBoxName(),
+                  "发货完成\n发货成功 2 个，失败 0 个，待确认 0 个，发货记录中已发货 0 个，没有匹配 1 个，"
+                  "已在别处发货 0 个，交易已关闭 0 个",
+                  20000);
         QTRY_VERIFY(start->isEnabled());
 
         QCOMPARE(m_consign.shipments(),
@@ -122,7 +125,9 @@ class ShippingFlowTest : public QObject {
         // A second run finds nothing left to ship.
         start->click();
         answerBox(WindowNotices::informationBoxName(), "没有匹配订单");
-        answerBox(WindowNotices::informationBoxName(), "发货完成");
+        answerBox(WindowNotices::informationBoxName(),
+                  "发货完成\n发货成功 0 个，失败 0 个，待确认 0 个，发货记录中已发货 0 个，没有匹配 1 个，"
+                  "已在别处发货 0 个，交易已关闭 0 个");
         QCOMPARE(m_consign.shipments().size(), std::size_t(2));
 
         // 手动发货 on the order whose recipient bought nothing, then on the first one.
@@ -199,7 +204,9 @@ class ShippingFlowTest : public QObject {
         answerBox(WindowNotices::informationBoxName(), "查询完毕！填写 6 行", 30000);
 
         child<QPushButton>(window, QStringLiteral("按钮1批量发货2"))->click();
-        answerBox(WindowNotices::informationBoxName(), "发货完成", 120000);
+        const QString done = answerBoxText(WindowNotices::informationBoxName(), 120000);
+        QVERIFY2(done.startsWith(QStringLiteral("发货完成\n发货成功 3 个，失败 0 个，待确认 0 个")),
+                 qPrintable(done));
         OrderList& sales = window.sales();
         QStringList shipped;
         for (int row = 0; row < sales.rowCount(); ++row) {

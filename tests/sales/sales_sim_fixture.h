@@ -31,6 +31,8 @@ class RecordingPacer : public Pacer {
         }
         if (beforeWait)
             beforeWait(number);
+        if (clock)
+            return clock->sleepFor(duration, stop);
         return m_inner.wait(duration, stop);
     }
     std::vector<long long> waits() const {
@@ -38,6 +40,9 @@ class RecordingPacer : public Pacer {
         return m_waits;
     }
     std::function<void(int number)> beforeWait; // set before the job starts
+    // When set (a manual clock that advances on sleeps), every wait moves it on by the wait's time,
+    // so that whatever reads that clock sees the job's waits pass.
+    Clock* clock = nullptr;
 
   private:
     ScaledPacer m_inner{0.0};

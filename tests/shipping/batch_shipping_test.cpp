@@ -7,12 +7,23 @@ namespace {
 
 using Shipment = sim::ConsignSimState::Shipment;
 
+struct Counts {
+    int shipped = 0, failed = 0, unconfirmed = 0, held = 0, withoutPair = 0, foundShipped = 0, closed = 0;
+};
+
+// "发货完成" with the counts of a run.
+std::string doneText(const Counts& c) {
+    const auto n = [](int count) { return std::to_string(count) + " 个"; };
+    return "发货完成\n发货成功 " + n(c.shipped) + "，失败 " + n(c.failed) + "，待确认 " + n(c.unconfirmed) +
+           "，发货记录中已发货 " + n(c.held) + "，没有匹配 " + n(c.withoutPair) + "，已在别处发货 " +
+           n(c.foundShipped) + "，交易已关闭 " + n(c.closed);
+}
+
 class BatchShippingTest : public ConsignSimTest {
   protected:
     void run() {
         JobContext job = context();
-        const ConsignTools shipTools = tools();
-        batchShipJob(job, [&](const ShippingPair& pair) { return shipOnConsignPage(job, shipTools, pair); });
+        batchShipOnConsignPages(job, tools());
         outcome = job.outcome();
     }
     JobOutcome outcome = JobOutcome::Failed;
@@ -38,8 +49,9 @@ TEST_F(BatchShippingTest, ShipsEveryPairAndMarksEveryRow) {
     EXPECT_EQ(scannedColumn(), (std::vector<std::string>(4, "已扫描")));
     EXPECT_EQ(salesText(second, SalesColumn::ShippingResult), "发功");
     EXPECT_EQ(purchaseText(earlierPurchase, PurchaseColumn::Status), "");
-    EXPECT_EQ(notices.informations(), (std::vector<std::string>{"发货完成"}));
+    EXPECT_EQ(notices.informations(), (std::vector<std::string>{doneText({.shipped = 2})}));
     EXPECT_EQ(enabledAfterNotices, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(outcome, JobOutcome::Done);
 }
 
 TEST_F(BatchShippingTest, NothingPairs) {
@@ -49,7 +61,8 @@ TEST_F(BatchShippingTest, NothingPairs) {
     run();
     EXPECT_TRUE(consign.shipments().empty());
     EXPECT_EQ(scannedColumn(), (std::vector<std::string>(2, "已扫描")));
-    EXPECT_EQ(notices.informations(), (std::vector<std::string>{"没有匹配订单", "发货完成"}));
+    EXPECT_EQ(notices.informations(),
+              (std::vector<std::string>{"没有匹配订单", doneText({.withoutPair = 2})}));
     EXPECT_EQ(enabledAfterNotices, (std::vector<std::size_t>{1}));
 }
 
@@ -137,6 +150,90 @@ TEST_F(BatchShippingTest, ALoginPageEndsTheRunLeavingTheRowsAsTheyWere) {
     EXPECT_EQ(enabledAfterNotices, (std::vector<std::size_t>{1}));
     EXPECT_EQ(outcome, JobOutcome::LoginExpired);
 }
+
+// A sale whose time reads as no full date-time would count as the earliest time and pair with the
+// same buyer's older purchases; it is never paired, and its row says why.
+TEST_F(BatchShippingTest, ASaleWithoutAFullOrderTimeIsNeverPaired) {
+    const auto [cut, cutPurchase] = addPair("2081", "YT1");
+    sales.setCell(cut, SalesColumn::OrderTime, "");
+    const auto [dateOnly, dateOnlyPurchase] = addPair("2082", "YT2", "圆通速递", "赵六", "13600006666");
+    sales.setCell(dateOnly, SalesColumn::OrderTime, "2024-05-01");
+    run();
+    EXPECT_TRUE(consign.shipments().empty());
+    EXPECT_EQ(salesText(cut, SalesColumn::ShippingResult), "下单时间无效");
+    EXPECT_EQ(salesText(dateOnly, SalesColumn::ShippingResult), "下单时间无效");
+    EXPECT_EQ(purchaseText(cutPurchase, PurchaseColumn::Status), "");
+    EXPECT_EQ(scannedColumn(), (std::vector<std::string>(2, "已扫描")));
+    EXPECT_EQ(notices.informations(),
+              (std::vector<std::string>{"没有匹配订单", doneText({.withoutPair = 2})}));
+}
+
+// The lists are saved as the run ships (a kill then loses at most the last ten seconds of rows, and
+// the journal has those): after a shipped order, but not more often than every 10 s.
+TEST_F(BatchShippingTest, ListsAreSavedAfterShipmentsAtMostEveryTenSeconds) {
+    const char* names[] = {"张三", "李四", "王五", "赵六", "孙七", "周八"};
+    for (int order = 0; order < 6; ++order)
+        addPair(std::to_string(2091 + order), "YT" + std::to_string(order), "圆通速递", names[order],
+                ("1380000" + std::to_string(1000 + order)).c_str());
+    std::vector<long long> savedAt; // seconds on the clock
+    JobContext job = context();
+    batchShipOnConsignPages(job, tools(), [&] {
+        savedAt.push_back(std::chrono::duration_cast<std::chrono::seconds>(clock.elapsed()).count());
+    });
+    ASSERT_EQ(consign.shipments().size(), 6u);
+    // Each order takes 3.5 s: shipped at 3.5, 7, 10.5, 14, 17.5 and 21 s.
+    EXPECT_EQ(savedAt, (std::vector<long long>{3, 14}));
+}
+
+struct OutcomeCase {
+    const char* name;
+    std::vector<const char*> carriers; // one order each; "某某快递" is not in the table
+    bool refuseFirst;                  // the first order's press is refused
+    JobOutcome outcome;
+    Counts counts;
+};
+
+void PrintTo(const OutcomeCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class BatchOutcomeTest : public BatchShippingTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+// What the run did decides how it ends: nothing shipped and something failed is a failed run (exit
+// status 7 in a chain), some failures a run done with failures (9), none a run done (0).
+TEST_P(BatchOutcomeTest, TheOutcomeAndTheCountsTellWhatTheRunDid) {
+    const OutcomeCase& test = GetParam();
+    const char* names[] = {"张三", "李四", "王五"};
+    for (std::size_t order = 0; order < test.carriers.size(); ++order)
+        addPair(std::to_string(2101 + order), "YT" + std::to_string(order), test.carriers[order],
+                names[order], ("1390000" + std::to_string(1000 + order)).c_str());
+    if (test.refuseFirst)
+        consign.refuse("2101");
+    run();
+    EXPECT_EQ(outcome, test.outcome);
+    ASSERT_FALSE(notices.informations().empty());
+    EXPECT_EQ(notices.informations().back(), doneText(test.counts));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, BatchOutcomeTest,
+    ::testing::Values(
+        OutcomeCase{"AllShipped", {"圆通速递", "中通快递"}, false, JobOutcome::Done, {.shipped = 2}},
+        OutcomeCase{"SomeFailed",
+                    {"某某快递", "中通快递"},
+                    false,
+                    JobOutcome::DoneWithFailures,
+                    {.shipped = 1, .failed = 1}},
+        OutcomeCase{"AllFailed", {"某某快递", "某某快递"}, false, JobOutcome::Failed, {.failed = 2}},
+        // Without a journal the press is not looked at again in the run: it stays unconfirmed.
+        OutcomeCase{
+            "UnconfirmedAndNothingShipped", {"圆通速递"}, true, JobOutcome::Failed, {.unconfirmed = 1}},
+        OutcomeCase{"UnconfirmedBesideAShipment",
+                    {"圆通速递", "中通快递"},
+                    true,
+                    JobOutcome::DoneWithFailures,
+                    {.shipped = 1, .unconfirmed = 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace dropship::test

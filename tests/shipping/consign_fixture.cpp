@@ -5,6 +5,7 @@
 namespace dropship::test {
 void ConsignSimTest::SetUp() {
     SalesSimTest::SetUp();
+    pacer.clock = &clock;
     sim::installConsignRoutes(server, consign);
     site = fakeConsignSite(consign, http, endpoints.consign);
 }

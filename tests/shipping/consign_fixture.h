@@ -4,6 +4,7 @@
 // the window tests) whose confirm button submits to the simulator as the page's script does.
 
 #include "../sales/sales_sim_fixture.h"
+#include "clock/manual_clock.h"
 #include "fake_consign_site.h"
 #include "fake_page_driver.h"
 #include "shipping/consign_attempts.h"
@@ -20,7 +21,7 @@ class ConsignSimTest : public SalesSimTest {
     void TearDown() override { server.stop(); } // before the consign state goes
 
     ConsignTools tools(ShippingJournal* journal = nullptr) {
-        return {driver, browser, http, endpoints.consign, attempts, journal};
+        return {driver, browser, http, endpoints.consign, attempts, journal, clock};
     }
 
     // A sales row and a purchase row to the same recipient, the purchase a day later.
@@ -31,7 +32,9 @@ class ConsignSimTest : public SalesSimTest {
     std::string salesText(RowId row, int column) const { return gbkToUtf8(sales.cell(row, column)); }
     std::string purchaseText(RowId row, int column) const { return gbkToUtf8(purchases.cell(row, column)); }
 
-    sim::ConsignSimState consign;
+    // The time of the marketplace and of the journal, moved on by the job's waits (which take no time).
+    ManualClock clock{ManualClock::Sleeps::Advance};
+    sim::ConsignSimState consign{clock};
     ConsignAttemptCount attempts;
     FakeBrowser::Site site;
     FakeBrowser browser{[this](const std::string& url) { return site(url); }};

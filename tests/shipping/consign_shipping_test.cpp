@@ -27,10 +27,43 @@ TEST(ConsignCheck, MarkersInTheirEncodingsAfterTheFirstByte) {
          ConsignCheck::Neither},
         {"after a zero byte", std::string("<p>\0", 4) + success, ConsignCheck::Neither},
         {"empty answer (failed request)", "", ConsignCheck::Neither},
+        {"trade closed", "<p>" + utf8ToGbk("该交易已关闭") + "</p>", ConsignCheck::Closed},
+        {"trade closed, short", "<p>" + utf8ToGbk("交易关闭") + "</p>", ConsignCheck::Closed},
+        {"closed words on a shipped page: shipped", "<p>" + success + utf8ToGbk("交易关闭") + "</p>",
+         ConsignCheck::Shipped},
+        {"closed words as UTF-8", "<p>交易已关闭</p>", ConsignCheck::Neither},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
         EXPECT_EQ(readConsignCheck(test.answer), test.seen);
+    }
+}
+
+TEST(ConsignCheck, TheShipmentAPageShows) {
+    const std::string marker = utf8ToGbk("物流编号");
+    const struct {
+        const char* what;
+        std::string page;
+        std::string waybill;
+        std::string carrierUtf8;
+    } cases[] = {
+        {"waybill and code, full-width colon", "<p>" + marker + utf8ToGbk("：") + "SF123 (SF)</p>", "SF123",
+         "顺丰速运"},
+        {"ASCII colon, blanks, no code", "<p>" + marker + " : YT9876543210</p>", "YT9876543210", ""},
+        {"in markup of its own", "<td>" + marker + "</td><td>&nbsp;<b>75012345678901</b></td>",
+         "75012345678901", ""},
+        {"full-width bracket", "<p>" + marker + utf8ToGbk("：") + "ZT1" + utf8ToGbk("（") + "ZTO)</p>", "ZT1",
+         "中通快递"},
+        {"a code the table does not know", "<p>" + marker + ":X1 (ABC)</p>", "X1", ""},
+        {"no waybill after the marker", "<p>" + marker + utf8ToGbk("：") + "</p>", "", ""},
+        {"no marker", "<p>YT1 (YTO)</p>", "", ""},
+        {"the marker at the first byte only", marker + ":YT1", "", ""},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        const SeenShipment seen = shipmentOnPage(test.page);
+        EXPECT_EQ(seen.waybill, test.waybill);
+        EXPECT_EQ(gbkToUtf8(seen.carrier), test.carrierUtf8);
     }
 }
 
@@ -80,20 +113,65 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ConsignLayoutTest,
                                                                 : "Framed";
                          });
 
-TEST_F(ConsignSimTest, FiveFailedChecksWriteTheFailure) {
-    consign.refuse("1002");
+// The checks after a press never see the shipment: the marketplace may still confirm it, so the
+// attempt is unconfirmed, not failed, and the purchase row stays as it was.
+TEST_F(ConsignSimTest, FiveChecksWithoutTheShipmentLeaveThePressUnconfirmed) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string& order)> misbehave;
+        std::size_t taken;
+    } cases[] = {
+        {"the submission refused", [this](const std::string& order) { consign.refuse(order); }, 0},
+        {"confirmed only after 14 s",
+         [this](const std::string& order) { consign.confirmLate(order, std::chrono::seconds(14)); }, 1},
+        {"every check's read fails", [this](const std::string& order) { consign.failNextReads(order, 6); },
+         1},
+    };
+    int order = 1020;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        const std::string number = std::to_string(++order);
+        test.misbehave(number);
+        const auto [sale, purchase] = addPair(number, "ZT1");
+        const std::size_t waitsBefore = pacer.waits().size();
+        JobContext job = context();
+        EXPECT_EQ(shipOnConsignPage(job, tools(), pairOf(sale, purchase)), ShipResult::Unconfirmed);
+        const std::vector<long long> waits = pacer.waits();
+        EXPECT_EQ(std::vector<long long>(waits.begin() + static_cast<long>(waitsBefore), waits.end()),
+                  (std::vector<long long>{2000, 1500, 1500, 1500, 1500, 1500}));
+        std::size_t taken = 0;
+        for (const Shipment& shipment : consign.shipments())
+            taken += shipment.orderNumber == number && shipment.accepted;
+        EXPECT_EQ(taken, test.taken);
+        EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "");
+        EXPECT_EQ(salesText(sale, SalesColumn::Carrier), "");
+        EXPECT_EQ(salesText(sale, SalesColumn::Status), "已匹配发货待确认");
+        EXPECT_EQ(salesText(sale, SalesColumn::ShippingResult), "待确认");
+        EXPECT_EQ(purchaseText(purchase, PurchaseColumn::Status), "");
+        EXPECT_EQ(job.failures(), 0);
+    }
+}
+
+// A page without the carrier's confirm button (a layout we do not know, a page that did not load):
+// nothing was pressed, so nothing can have been submitted, and the attempt is a failure.
+TEST_F(ConsignSimTest, APageWithoutTheConfirmButtonIsAFailure) {
     const auto [sale, purchase] = addPair("1002", "ZT1");
+    site = [](const std::string& url) {
+        auto document = std::make_shared<FakeDocument>();
+        document->url = url;
+        return document;
+    };
     JobContext job = context();
     EXPECT_EQ(shipOnConsignPage(job, tools(), pairOf(sale, purchase)), ShipResult::Failed);
     EXPECT_EQ(pacer.waits(), (std::vector<long long>{2000, 1500, 1500, 1500, 1500, 1500}));
-    // The page after the submission (the fake browser's button submits over HTTP), then five checks.
-    EXPECT_EQ(consign.pageViews("1002"), 6);
-    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"1002", "YTO", "ZT1", false}}));
+    EXPECT_EQ(consign.pageViews("1002"), 5); // the five checks
+    EXPECT_TRUE(consign.shipments().empty());
     EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "");
     EXPECT_EQ(salesText(sale, SalesColumn::Carrier), "");
     EXPECT_EQ(salesText(sale, SalesColumn::Status), "已匹配发货失败");
     EXPECT_EQ(salesText(sale, SalesColumn::ShippingResult), "失败点右键手动发货");
     EXPECT_EQ(purchaseText(purchase, PurchaseColumn::Status), "已操作失败");
+    EXPECT_EQ(job.failures(), 1);
 }
 
 TEST_F(ConsignSimTest, CaptchaEndsTheJobWritingNothing) {
@@ -165,14 +243,48 @@ TEST_F(ConsignSimTest, StopDuringABrowserStepPressesAndWritesNothing) {
     EXPECT_TRUE(notices.entries().empty());
 }
 
-TEST_F(ConsignSimTest, AnOrderShippedElsewhereIsTakenAsShipped) {
+// Shipped by hand after a captcha, or by another tool: not a shipment of ours. The sales row gets
+// the waybill the marketplace holds; the purchase row is not marked as used.
+TEST_F(ConsignSimTest, AnOrderShippedElsewhereIsRecordedWithThePagesWaybill) {
     consign.markShipped("1008", "SF", "SF0001");
     const auto [sale, purchase] = addPair("1008", "YT1");
     JobContext job = context();
-    EXPECT_EQ(shipOnConsignPage(job, tools(), pairOf(sale, purchase)), ShipResult::Shipped);
+    EXPECT_EQ(shipOnConsignPage(job, tools(), pairOf(sale, purchase)), ShipResult::FoundShipped);
     EXPECT_TRUE(consign.shipments().empty()); // no button was there to press
-    EXPECT_EQ(salesText(sale, SalesColumn::Status), "已匹配发货发功");
-    EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "YT1"); // the texts used, as the rule says
+    EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "SF0001");
+    EXPECT_EQ(salesText(sale, SalesColumn::Carrier), "顺丰速运");
+    EXPECT_EQ(salesText(sale, SalesColumn::Status), "已发货");
+    EXPECT_EQ(salesText(sale, SalesColumn::ShippingResult), "查得已在别处发货");
+    EXPECT_EQ(purchaseText(purchase, PurchaseColumn::Status), "");
+    EXPECT_EQ(job.failures(), 0);
+}
+
+TEST_F(ConsignSimTest, AClosedTradeIsRecordedAndNothingIsSubmitted) {
+    consign.close("1009");
+    const auto [sale, purchase] = addPair("1009", "YT1");
+    JobContext job = context();
+    EXPECT_EQ(shipOnConsignPage(job, tools(), pairOf(sale, purchase)), ShipResult::Closed);
+    EXPECT_TRUE(consign.shipments().empty());
+    EXPECT_EQ(pacer.waits(), (std::vector<long long>{2000, 1500})); // the first check tells
+    EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "");
+    EXPECT_EQ(salesText(sale, SalesColumn::Carrier), "");
+    EXPECT_EQ(salesText(sale, SalesColumn::Status), "交易已关闭");
+    EXPECT_EQ(salesText(sale, SalesColumn::ShippingResult), "交易已关闭");
+    EXPECT_EQ(purchaseText(purchase, PurchaseColumn::Status), "");
+}
+
+// The marketplace ends the session right after it took the submission: the checks meet the log-in
+// page. The run ends as an ended session, neither row is marked, and nothing says failed.
+TEST_F(ConsignSimTest, ASessionEndedRightAfterTheSubmissionEndsTheRunWritingNothing) {
+    consign.endSessionAfterSubmission("1010");
+    const auto [sale, purchase] = addPair("1010", "YT1");
+    JobContext job = context();
+    EXPECT_EQ(shipOnConsignPage(job, tools(), pairOf(sale, purchase)), ShipResult::JobEnded);
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"1010", "YTO", "YT1", true}}));
+    EXPECT_EQ(job.outcome(), JobOutcome::LoginExpired);
+    EXPECT_EQ(salesText(sale, SalesColumn::Status), "");
+    EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "");
+    EXPECT_EQ(purchaseText(purchase, PurchaseColumn::Status), "");
 }
 
 } // namespace

@@ -56,16 +56,18 @@ class ConsignWebViewTest : public QObject {
         QCOMPARE(m_ship->pacer.waits(), (std::vector<long long>{2000, 1500}));
     }
 
-    void fiveFailedChecks() {
+    // The real page's button was pressed and the five checks never saw the shipment: unconfirmed.
+    void fiveChecksWithoutTheShipment() {
         m_ship->consign.refuse("5002");
         const auto [sale, purchase] = m_ship->addPair("5002", "YT5002");
         JobGate gate;
-        QCOMPARE(ship(m_ship->pairOf(sale, purchase), gate), ShipResult::Failed);
+        QCOMPARE(ship(m_ship->pairOf(sale, purchase), gate), ShipResult::Unconfirmed);
         QCOMPARE(m_ship->consign.shipments(), (std::vector<Shipment>{{"5002", "YTO", "YT5002", false}}));
         QCOMPARE(m_ship->pacer.waits(), (std::vector<long long>{2000, 1500, 1500, 1500, 1500, 1500}));
-        QCOMPARE(gbkToUtf8(m_ship->sales.cell(sale, SalesColumn::ShippingResult)),
-                 std::string("失败点右键手动发货"));
+        QCOMPARE(gbkToUtf8(m_ship->sales.cell(sale, SalesColumn::Status)), std::string("已匹配发货待确认"));
+        QCOMPARE(gbkToUtf8(m_ship->sales.cell(sale, SalesColumn::ShippingResult)), std::string("待确认"));
         QCOMPARE(m_ship->sales.cell(sale, SalesColumn::WaybillNumber), std::string());
+        QCOMPARE(m_ship->purchases.cell(purchase, PurchaseColumn::Status), std::string());
     }
 
     void captchaEndsTheJob() {
@@ -137,7 +139,10 @@ class ConsignWebViewTest : public QObject {
         QCOMPARE(m_ship->consign.shipments(), (std::vector<Shipment>{{"5008", "YTO", "YT5008A", true}}));
         QCOMPARE(m_ship->sales.cell(sale, SalesColumn::WaybillNumber), std::string("YT5008A"));
         QCOMPARE(m_ship->purchases.cell(second, PurchaseColumn::Status), std::string());
-        QCOMPARE(m_ship->notices.informations(), (std::vector<std::string>{"发货完成"}));
+        QCOMPARE(m_ship->notices.informations(),
+                 (std::vector<std::string>{
+                     "发货完成\n发货成功 1 个，失败 0 个，待确认 0 个，发货记录中已发货 0 个，"
+                     "没有匹配 0 个，已在别处发货 0 个，交易已关闭 0 个"}));
     }
 };
 

@@ -63,6 +63,10 @@ FakeBrowser::Site fakeConsignSite(sim::ConsignSimState& state, HttpClient& http,
                 element("div", {{"innertext", "请输入验证码，提交验证码后继续发货"}}));
             return document;
         }
+        if (state.closed(order)) {
+            document->elements.push_back(element("div", {{"innertext", utf8ToGbk("交易已关闭")}}));
+            return document;
+        }
         if (state.shippedAs(order, shipped)) {
             document->elements.push_back(
                 element("div", {{"innertext", utf8ToGbk("已发货，物流编号：") + shipped.waybill}}));

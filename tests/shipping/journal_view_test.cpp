@@ -52,12 +52,14 @@ TEST(JournalCsv, QuotedGbkLinesWithACaptionLine) {
     std::vector<JournalEntry> entries{kEntries[0]};
     entries[0].record.waybill = "Y\"T";
     entries[0].endedAt = "2026-12-01 09:00:04";
+    entries[0].seen.waybill = "SF1";
+    entries[0].releasedAt = "2026-12-02 08:00:00";
     const std::string csv = journalCsv(entries);
     EXPECT_EQ(gbkToUtf8(csv),
               "\"时间\",\"订单号\",\"收件人\",\"采购订单号\",\"快递单号\",\"快递公司\",\"快递代码\",\"结果\","
-              "\"结果时间\"\r\n"
+              "\"结果时间\",\"发货页快递单号\",\"允许再次发货时间\"\r\n"
               "\"2026-12-01 09:00:00\",=\"1001\",\"张三\",\"P1001\",\"Y\"\"T\",\"圆通速递\",\"YTO\","
-              "\"发货成功\",\"2026-12-01 09:00:04\"\r\n");
+              "\"提交后确认已发货\",\"2026-12-01 09:00:04\",\"SF1\",\"2026-12-02 08:00:00\"\r\n");
     EXPECT_EQ(journalCsv({}).find("\r\n"), csv.find("\r\n")); // the caption line alone
 }
 

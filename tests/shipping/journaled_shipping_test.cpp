@@ -8,6 +8,8 @@
 #include "shipping/match_preview.h"
 #include "shipping/shipping_journal.h"
 
+#include <map>
+
 namespace dropship::test {
 namespace {
 
@@ -19,7 +21,7 @@ class JournaledShippingTest : public ConsignSimTest {
     void SetUp() override {
         ConsignSimTest::SetUp();
         std::string error;
-        journal = ShippingJournal::open(dir / kShippingJournalFile, error);
+        journal = ShippingJournal::open(dir / kShippingJournalFile, error, clock);
         ASSERT_TRUE(journal) << error;
     }
 
@@ -30,7 +32,8 @@ class JournaledShippingTest : public ConsignSimTest {
                        [this] { noticesBeforeStartEnabled.push_back(notices.entries().size()); });
         const ConsignTools shipTools = tools(journal.get());
         stopRun = [&runGate] { runGate.requestStop(); };
-        batchShipJob(job, [&](const ShippingPair& pair) { return shipOnConsignPage(job, shipTools, pair); });
+        batchShipOnConsignPages(job, shipTools, [this] { ++saves; });
+        outcome = job.outcome();
         stopRun = nullptr;
     }
     // The order number and outcome of every attempt in the journal, oldest first.
@@ -43,6 +46,37 @@ class JournaledShippingTest : public ConsignSimTest {
             recorded.emplace_back(entry.record.orderNumber, entry.outcome);
         return recorded;
     }
+    // For every order: the sales list, the journal and the marketplace's consign page name the same
+    // waybill, and the marketplace received the order's submissions at most once each time it
+    // took one (no order shipped twice, no second submission while the first was being taken).
+    void expectOneTruth(const std::map<std::string, std::string>& waybills) {
+        for (const auto& [order, waybill] : waybills) {
+            SCOPED_TRACE(order);
+            std::string inList;
+            for (int row = 0; row < sales.rowCount(); ++row)
+                if (sales.cell(row, SalesColumn::OrderNumber) == order)
+                    inList = sales.cell(row, SalesColumn::WaybillNumber);
+            EXPECT_EQ(inList, waybill);
+            JournalEntry deciding;
+            EXPECT_EQ(journal->standing(order, &deciding), OrderStanding::Shipped);
+            EXPECT_EQ(deciding.shippedWaybill(), waybill);
+            const std::string page = http.httpRequest(consignPageAddress(endpoints.consign, order));
+            EXPECT_EQ(shipmentOnPage(page).waybill, waybill);
+            int submissions = 0;
+            for (const Shipment& shipment : consign.shipments())
+                submissions += shipment.orderNumber == order;
+            EXPECT_LE(submissions, 1);
+        }
+    }
+    // A second purchase to the sale's recipient with another waybill: a second pair of the order.
+    RowId addSecondPurchase(RowId purchase, const std::string& waybill) {
+        const RowId second = purchases.appendRow().id;
+        for (int column = 0; column < PurchaseColumn::Count; ++column)
+            purchases.setCell(second, column, purchases.cell(purchase, column));
+        purchases.setCell(second, PurchaseColumn::WaybillNumber, waybill);
+        return second;
+    }
+
     // The sales list fetched anew: the row of the order back as the marketplace reports it.
     RowId fetchAgain(RowId sale) {
         std::vector<std::string> cells = sales.rowCells(sales.rowIndex(sale));
@@ -58,7 +92,9 @@ class JournaledShippingTest : public ConsignSimTest {
 
     TempDir dir;
     std::unique_ptr<ShippingJournal> journal;
-    std::function<void()> stopRun; // stops the run in progress
+    std::function<void()> stopRun;         // stops the run in progress
+    JobOutcome outcome = JobOutcome::Done; // of the last run
+    int saves = 0;                         // the lists' saves asked for
 };
 
 TEST_F(JournaledShippingTest, EveryAttemptIsRecordedBeforeThePressAndFinishedAfter) {
@@ -77,8 +113,10 @@ TEST_F(JournaledShippingTest, EveryAttemptIsRecordedBeforeThePressAndFinishedAft
     using O = AttemptOutcome;
     EXPECT_EQ(atPress, (std::vector<std::vector<std::pair<std::string, O>>>{
                            {{"2001", O::Pending}}, {{"2001", O::Shipped}, {"2002", O::Pending}}}));
+    // 2002's press was refused: unconfirmed at first, then, looked at again after the other rows,
+    // still unshipped.
     EXPECT_EQ(attemptsRecorded(),
-              (std::vector<std::pair<std::string, O>>{{"2001", O::Shipped}, {"2002", O::Failed}}));
+              (std::vector<std::pair<std::string, O>>{{"2001", O::Shipped}, {"2002", O::Refused}}));
     const std::optional<std::vector<JournalEntry>> entries = journal->entries();
     ASSERT_TRUE(entries && !entries->empty());
     const JournalEntry& first = entries->front();
@@ -87,9 +125,12 @@ TEST_F(JournaledShippingTest, EveryAttemptIsRecordedBeforeThePressAndFinishedAft
     EXPECT_EQ(first.record.waybill, "YT1");
     EXPECT_EQ(gbkToUtf8(first.record.carrier), "圆通速递");
     EXPECT_EQ(first.record.carrierCode, "YTO");
-    // The Parts' cells and notices are as they are without a journal.
     EXPECT_EQ(salesText(sale, SalesColumn::ShippingResult), "发功");
-    EXPECT_EQ(notices.informations(), (std::vector<std::string>{"发货完成"}));
+    EXPECT_EQ(
+        notices.informations(),
+        (std::vector<std::string>{"发货完成\n发货成功 1 个，失败 2 个，待确认 0 个，发货记录中已发货 0 个，"
+                                  "没有匹配 0 个，已在别处发货 0 个，交易已关闭 0 个"}));
+    EXPECT_EQ(outcome, JobOutcome::DoneWithFailures);
 }
 
 TEST_F(JournaledShippingTest, AnOrderInTheJournalIsNotShippedAgainAfterItsRowIsFetchedAnew) {
@@ -108,9 +149,57 @@ TEST_F(JournaledShippingTest, AnOrderInTheJournalIsNotShippedAgainAfterItsRowIsF
     EXPECT_EQ(consign.shipments().size(), 1u);
     EXPECT_EQ(consign.pageViews("3001"), views); // not even opened
     EXPECT_EQ(browser.loadedUrls().size(), loads);
-    EXPECT_EQ(salesText(again, SalesColumn::Carrier), "");
+    // The row gets back what the marketplace holds, and says where it came from.
+    EXPECT_EQ(salesText(again, SalesColumn::WaybillNumber), "YT1");
+    EXPECT_EQ(salesText(again, SalesColumn::Carrier), "圆通速递");
+    EXPECT_EQ(salesText(again, SalesColumn::ShippingResult), "发货记录：已发货 YT1");
     EXPECT_EQ(salesText(again, SalesColumn::Scanned), "已扫描");
     EXPECT_EQ(attemptsRecorded().size(), 1u);
+    EXPECT_EQ(notices.informations().back(), "发货完成\n发货成功 0 个，失败 0 个，待确认 0 "
+                                             "个，发货记录中已发货 1 个，没有匹配 0 个，已在别处发货 0 个，"
+                                             "交易已关闭 0 个");
+    EXPECT_EQ(outcome, JobOutcome::Done);
+}
+
+// An order found shipped elsewhere with a carrier the page did not name keeps an empty 快递公司, so
+// its row stays a candidate: every run holds it back and its row says why.
+TEST_F(JournaledShippingTest, AnOrderTheJournalHoldsShippedSaysWhyItIsNotSubmitted) {
+    const auto [sale, purchase] = addPair("3101", "YT1");
+    const auto id = journal->begin({"3101", "", "", "YT1", utf8ToGbk("圆通速递"), "YTO"});
+    ASSERT_TRUE(id && journal->finish(*id, AttemptOutcome::FoundShipped, {"XX77", ""}));
+    run();
+    EXPECT_TRUE(consign.shipments().empty());
+    EXPECT_TRUE(browser.loadedUrls().empty());
+    EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "XX77");
+    EXPECT_EQ(salesText(sale, SalesColumn::Carrier), "");
+    EXPECT_EQ(salesText(sale, SalesColumn::ShippingResult), "发货记录：已发货 XX77");
+    EXPECT_EQ(purchaseText(purchase, PurchaseColumn::Status), "");
+    // The user marks it unshipped (as 标记为未发货 does); the next run still does not submit it.
+    for (const int column :
+         {SalesColumn::WaybillNumber, SalesColumn::Carrier, SalesColumn::Status, SalesColumn::ShippingResult})
+        sales.setCell(sale, column, "");
+    run();
+    EXPECT_TRUE(consign.shipments().empty());
+    EXPECT_EQ(salesText(sale, SalesColumn::ShippingResult), "发货记录：已发货 XX77");
+}
+
+// The journal window's 允许再次发货, for the rare real re-shipment (here the marketplace let the
+// shipment go and offers the form again): a released order is a candidate like any other again.
+TEST_F(JournaledShippingTest, AReleasedOrderIsSubmittedAgain) {
+    const auto [sale, purchase] = addPair("3201", "YT2");
+    const auto id = journal->begin({"3201", "", "", "YT1", utf8ToGbk("圆通速递"), "YTO"});
+    ASSERT_TRUE(id && journal->finish(*id, AttemptOutcome::Shipped));
+    run();
+    EXPECT_TRUE(consign.shipments().empty());
+    EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "YT1");
+    ASSERT_TRUE(journal->releaseOrder("3201"));
+    for (const int column :
+         {SalesColumn::WaybillNumber, SalesColumn::Carrier, SalesColumn::Status, SalesColumn::ShippingResult})
+        sales.setCell(sale, column, "");
+    run();
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"3201", "YTO", "YT2", true}}));
+    EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "YT2");
+    EXPECT_EQ(salesText(sale, SalesColumn::ShippingResult), "发功");
 }
 
 // A first run ends before its outcome is learned (a stop before or after the press, or a crash
@@ -174,42 +263,61 @@ INSTANTIATE_TEST_SUITE_P(Ends, UnlearnedOutcomeTest,
                                                          false,
                                                          O::StoppedBeforeSubmit,
                                                          1,
-                                                         {O::StoppedBeforeSubmit, O::Failed}},
+                                                         {O::StoppedBeforeSubmit, O::Refused}},
                                            UnlearnedCase{"StopAfterPressTaken",
                                                          FirstRunEnd::StopAfterPress,
                                                          true,
                                                          O::StoppedAfterSubmit,
                                                          1,
-                                                         {O::FoundShipped}},
+                                                         {O::ConfirmedLater}},
                                            UnlearnedCase{"StopAfterPressRefused",
                                                          FirstRunEnd::StopAfterPress,
                                                          false,
                                                          O::StoppedAfterSubmit,
                                                          2,
-                                                         {O::FoundUnshipped, O::Failed}},
+                                                         {O::Refused, O::Refused}},
                                            UnlearnedCase{"CrashAfterPressTaken",
                                                          FirstRunEnd::CrashAfterPress,
                                                          true,
                                                          O::Pending,
                                                          0,
-                                                         {O::FoundShipped}},
+                                                         {O::ConfirmedLater}},
                                            UnlearnedCase{"CrashAfterPressRefused",
                                                          FirstRunEnd::CrashAfterPress,
                                                          false,
                                                          O::Pending,
                                                          1,
-                                                         {O::FoundUnshipped, O::Failed}}),
+                                                         {O::Refused, O::Refused}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The look at an unknown order's page fails (a server error, twice: before the other rows and
+// after them): nothing is submitted, the journal still does not know, and the run says so.
 TEST_F(JournaledShippingTest, APageThatTellsNothingHoldsAnUnknownOrderBack) {
-    addPair("5001", "YT1");
+    const auto [sale, purchase] = addPair("5001", "YT1");
     ASSERT_TRUE(journal->begin({"5001", "", "", "YT1", "", "YTO"}));
-    logOut(); // the check gets the log-in page: neither shipped nor unshipped
+    consign.failNextReads("5001", 2);
+    run();
+    EXPECT_TRUE(consign.shipments().empty());
+    EXPECT_TRUE(browser.loadedUrls().empty());
+    EXPECT_EQ(consign.pageViews("5001"), 2);
+    EXPECT_EQ(attemptsRecorded(),
+              (std::vector<std::pair<std::string, AttemptOutcome>>{{"5001", O::Pending}}));
+    EXPECT_EQ(salesText(sale, SalesColumn::Carrier), "");
+    EXPECT_EQ(outcome, JobOutcome::Failed);
+    EXPECT_NE(notices.informations().back().find("待确认 1 个"), std::string::npos);
+}
+
+// With the session ended the look at an unknown order meets the log-in page: the run ends there.
+TEST_F(JournaledShippingTest, TheLogInPageAtTheLookEndsTheRun) {
+    addPair("5002", "YT1");
+    ASSERT_TRUE(journal->begin({"5002", "", "", "YT1", "", "YTO"}));
+    logOut();
     run();
     EXPECT_TRUE(consign.shipments().empty());
     EXPECT_TRUE(browser.loadedUrls().empty());
     EXPECT_EQ(attemptsRecorded(),
-              (std::vector<std::pair<std::string, AttemptOutcome>>{{"5001", O::Pending}}));
+              (std::vector<std::pair<std::string, AttemptOutcome>>{{"5002", O::Pending}}));
+    EXPECT_EQ(outcome, JobOutcome::LoginExpired);
 }
 
 TEST_F(JournaledShippingTest, AJournalThatCannotTakeTheRecordEndsTheRunBeforeThePage) {
@@ -219,10 +327,145 @@ TEST_F(JournaledShippingTest, AJournalThatCannotTakeTheRecordEndsTheRunBeforeThe
     EXPECT_TRUE(consign.shipments().empty());
     EXPECT_TRUE(browser.loadedUrls().empty());
     ASSERT_EQ(notices.informations().size(), 1u);
-    EXPECT_TRUE(notices.informations().front().starts_with("发货记录无法读写"))
+    EXPECT_TRUE(notices.informations().front().starts_with("发货记录无法读写（磁盘已满"))
         << notices.informations().front();
+    EXPECT_EQ(outcome, JobOutcome::Failed);
     EXPECT_EQ(noticesBeforeStartEnabled, (std::vector<std::size_t>{0}));
     EXPECT_EQ(sales.cell(0, SalesColumn::Scanned), ""); // ended like a stop: no mark on its row
+}
+
+// The marketplace takes the press but shows the shipment only 14 s later, after the five checks.
+// The order is unconfirmed, its second pair is not submitted, and when it comes up again (after the
+// other rows, once the press is old enough) its page is read first: shipped, with the waybill pressed.
+TEST_F(JournaledShippingTest, ALateConfirmationIsTakenWhenTheOrderComesUpAgain) {
+    addPair("8001", "YT1");
+    const auto [late, latePurchase] = addPair("8002", "ZT2", "中通快递", "欧阳小明", "13900002222");
+    const RowId second = addSecondPurchase(latePurchase, "ZT3");
+    addPair("8003", "ST3", "申通快递", "李四", "13700003333");
+    consign.confirmLate("8002", std::chrono::seconds(14));
+    std::vector<std::string> lateRowDuringRun;
+    driver.beforeCall = [&](const std::string& call) {
+        if (call.starts_with("setInputValue Id=offlineMailNoSTO")) // 8003's attempt, after 8002's
+            lateRowDuringRun = {salesText(late, SalesColumn::Status),
+                                salesText(late, SalesColumn::ShippingResult),
+                                purchaseText(latePurchase, PurchaseColumn::Status)};
+    };
+    run();
+    EXPECT_EQ(lateRowDuringRun, (std::vector<std::string>{"已匹配发货待确认", "待确认", ""}));
+    EXPECT_EQ(consign.shipments(),
+              (std::vector<Shipment>{
+                  {"8001", "YTO", "YT1", true}, {"8002", "ZTO", "ZT2", true}, {"8003", "STO", "ST3", true}}));
+    expectOneTruth({{"8001", "YT1"}, {"8002", "ZT2"}, {"8003", "ST3"}});
+    EXPECT_EQ(salesText(late, SalesColumn::Carrier), "中通快递");
+    EXPECT_EQ(salesText(late, SalesColumn::ShippingResult), "发功");
+    EXPECT_EQ(purchaseText(latePurchase, PurchaseColumn::Status), "已操作成功");
+    EXPECT_EQ(purchaseText(second, PurchaseColumn::Status), "");
+    EXPECT_EQ(attemptsRecorded(),
+              (std::vector<std::pair<std::string, AttemptOutcome>>{
+                  {"8001", O::Shipped}, {"8002", O::ConfirmedLater}, {"8003", O::Shipped}}));
+    EXPECT_EQ(outcome, JobOutcome::Done);
+    EXPECT_NE(notices.informations().back().find("发货成功 3 个"), std::string::npos);
+}
+
+// The page could not be read during the checks nor when the order came up again: the order stays
+// unconfirmed through the run. The next run (after a restart) reads its page first and takes the
+// shipment; nothing is submitted a second time.
+TEST_F(JournaledShippingTest, AnOrderUnconfirmedAtTheEndOfARunIsTakenByTheNextRun) {
+    const auto [sale, purchase] = addPair("8101", "YT1");
+    addSecondPurchase(purchase, "YT9");
+    // The page after the submission, the five checks and the look after the other rows.
+    consign.failNextReads("8101", 7);
+    run();
+    EXPECT_EQ(outcome, JobOutcome::Failed);
+    EXPECT_EQ(salesText(sale, SalesColumn::ShippingResult), "待确认");
+    EXPECT_EQ(attemptsRecorded(),
+              (std::vector<std::pair<std::string, AttemptOutcome>>{{"8101", O::Unconfirmed}}));
+    run();
+    EXPECT_EQ(outcome, JobOutcome::Done);
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"8101", "YTO", "YT1", true}}));
+    expectOneTruth({{"8101", "YT1"}});
+    EXPECT_EQ(purchaseText(purchase, PurchaseColumn::Status), "已操作成功");
+    EXPECT_EQ(attemptsRecorded(),
+              (std::vector<std::pair<std::string, AttemptOutcome>>{{"8101", O::ConfirmedLater}}));
+}
+
+// The press was refused (the page, looked at again once the press is old enough, still offers the
+// form): that pair failed, and the order's scan goes on with its next pair in the same run.
+TEST_F(JournaledShippingTest, ARefusalSeenLaterLetsTheScanGoOnToTheNextPair) {
+    const auto [sale, purchase] = addPair("8201", "YT1");
+    const RowId second = addSecondPurchase(purchase, "YT2");
+    consign.refuse("8201", 1);
+    std::vector<Clock::Duration> entered; // when each attempt typed its waybill, just before its press
+    driver.beforeCall = [&](const std::string& call) {
+        if (call.starts_with("setInputValue"))
+            entered.push_back(clock.elapsed());
+    };
+    run();
+    EXPECT_EQ(consign.shipments(),
+              (std::vector<Shipment>{{"8201", "YTO", "YT1", false}, {"8201", "YTO", "YT2", true}}));
+    EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "YT2");
+    EXPECT_EQ(purchaseText(purchase, PurchaseColumn::Status), "已操作失败");
+    EXPECT_EQ(purchaseText(second, PurchaseColumn::Status), "已操作成功");
+    EXPECT_EQ(attemptsRecorded(), (std::vector<std::pair<std::string, AttemptOutcome>>{
+                                      {"8201", O::Refused}, {"8201", O::Shipped}}));
+    // The page was not taken as a refusal before the press was a minute old (the journal's time
+    // stamps have whole seconds).
+    ASSERT_EQ(entered.size(), 2u);
+    EXPECT_GE(entered[1] - entered[0], std::chrono::seconds(59));
+    EXPECT_EQ(outcome, JobOutcome::DoneWithFailures);
+}
+
+// A closed trade is recorded once; later runs do not open its page again.
+TEST_F(JournaledShippingTest, AClosedOrderIsNotTriedAgain) {
+    const auto [sale, purchase] = addPair("8301", "YT1");
+    consign.close("8301");
+    run();
+    const int views = consign.pageViews("8301");
+    const std::size_t loads = browser.loadedUrls().size();
+    run();
+    EXPECT_EQ(consign.pageViews("8301"), views);
+    EXPECT_EQ(browser.loadedUrls().size(), loads);
+    EXPECT_TRUE(consign.shipments().empty());
+    EXPECT_EQ(salesText(sale, SalesColumn::Status), "交易已关闭");
+    EXPECT_EQ(attemptsRecorded(), (std::vector<std::pair<std::string, AttemptOutcome>>{{"8301", O::Closed}}));
+    EXPECT_NE(notices.informations().back().find("交易已关闭 1 个"), std::string::npos);
+    EXPECT_EQ(outcome, JobOutcome::Done);
+}
+
+// What a kill leaves: the journal holds shipments the saved lists do not (their rows were written,
+// then lost with the process). The next run writes them back before its first row and submits none.
+TEST_F(JournaledShippingTest, ShipmentsTheListsLostAreWrittenBackFromTheJournal) {
+    std::map<std::string, std::string> waybills;
+    std::vector<std::pair<RowId, RowId>> rows;
+    const char* names[] = {"张三", "李四", "王五", "赵六"};
+    for (int order = 0; order < 4; ++order) {
+        const std::string number = std::to_string(8401 + order);
+        const std::string waybill = "YT" + std::to_string(order);
+        rows.push_back(addPair(number, waybill, "圆通速递", names[order],
+                               ("1370000" + std::to_string(1000 + order)).c_str()));
+        purchases.setCell(rows.back().second, PurchaseColumn::OrderNumber, "P" + number);
+        if (order == 3)
+            continue; // never shipped
+        const auto id = journal->begin({number, "", "P" + number, waybill, utf8ToGbk("圆通速递"), "YTO"});
+        ASSERT_TRUE(id && journal->finish(*id, AttemptOutcome::Shipped));
+        consign.markShipped(number, "YTO", waybill);
+        waybills[number] = waybill;
+    }
+    run();
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"8404", "YTO", "YT3", true}}));
+    waybills["8404"] = "YT3";
+    expectOneTruth(waybills);
+    for (int order = 0; order < 3; ++order) {
+        SCOPED_TRACE(order);
+        EXPECT_EQ(salesText(rows[order].first, SalesColumn::Carrier), "圆通速递");
+        EXPECT_EQ(salesText(rows[order].first, SalesColumn::Status), "已匹配发货发功");
+        EXPECT_EQ(salesText(rows[order].first, SalesColumn::ShippingResult),
+                  "发货记录：已发货 YT" + std::to_string(order));
+        EXPECT_EQ(purchaseText(rows[order].second, PurchaseColumn::Status), "已操作成功");
+    }
+    EXPECT_NE(
+        notices.informations().back().find("发货成功 1 个，失败 0 个，待确认 0 个，发货记录中已发货 3 个"),
+        std::string::npos);
 }
 
 // The preview says what the run then does: the pairs it would submit first are the submissions the

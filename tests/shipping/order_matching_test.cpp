@@ -72,10 +72,19 @@ TEST(OrderMatching, PairingRules) {
          "2024-05-02 00:00:00", true, true},
         {"other date forms", "张三", "13800001111", "2024/5/1 10:00", "张三", "13800001111", "YT1",
          "2024年05月01日 10时00分01秒", true, true},
-        {"unreadable sales time is the earliest", "张三", "13800001111", "soon", "张三", "13800001111", "YT1",
-         "0101-01-01 00:00:00", true, true},
-        {"unreadable purchase time never pairs", "张三", "13800001111", "2024-05-01", "张三", "13800001111",
-         "YT1", "later", true, false},
+        // A sale without a full time would count as the earliest one and pair with every older purchase.
+        {"unreadable sales time never pairs", "张三", "13800001111", "soon", "张三", "13800001111", "YT1",
+         "0101-01-01 00:00:00", true, false},
+        {"empty sales time never pairs", "张三", "13800001111", "", "张三", "13800001111", "YT1", t1, true,
+         false},
+        {"a sales date without its time never pairs", "张三", "13800001111", "2024-05-01", "张三",
+         "13800001111", "YT1", t1, true, false},
+        {"a sales time cut off never pairs", "张三", "13800001111", "2024-05-01 1", "张三", "13800001111",
+         "YT1", t1, true, false},
+        {"a sales time in fourteen digits", "张三", "13800001111", "20240501100000", "张三", "13800001111",
+         "YT1", t1, true, true},
+        {"unreadable purchase time never pairs", "张三", "13800001111", t0, "张三", "13800001111", "YT1",
+         "later", true, false},
         {"both unreadable", "张三", "13800001111", "", "张三", "13800001111", "YT1", "", true, false},
     };
     for (const PairCase& test : cases) {
@@ -86,6 +95,27 @@ TEST(OrderMatching, PairingRules) {
         EXPECT_EQ(recipientMatches(sales, name, test.purchaseMobile), test.recipient);
         EXPECT_EQ(isShippablePair(sales, name, test.purchaseMobile, test.purchaseWaybill, time),
                   test.shippable);
+    }
+}
+
+TEST(OrderMatching, AFullDateTimeHasADayAndATimeOfDay) {
+    const std::pair<const char*, bool> cases[] = {
+        {"2024-05-01 10:00:00", true},
+        {" 2024-05-01 10:00 ", true},
+        {"2024/5/1 9:05:07", true},
+        {"2024年05月01日 10时00分01秒", true},
+        {"20240501100000", true},
+        {"2024-05-01", false},
+        {"20240501", false},
+        {"2024-05-01 1", false},
+        {"2024-02-30 10:00:00", false},
+        {"10:00:00", false},
+        {"", false},
+        {"0100-01-01 00:00:00", false}, // what an unreadable time reads as
+    };
+    for (const auto& [text, full] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(isFullDateTime(utf8ToGbk(text)), full);
     }
 }
 

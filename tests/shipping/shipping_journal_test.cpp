@@ -2,11 +2,16 @@
 // a full disk, and a writer killed with SIGKILL in the middle of its records.
 
 #include "../model/list_file_fixture.h"
+#include "clock/manual_clock.h"
+#include "full_disk_vfs.h"
 #include "shipping/shipping_journal.h"
+#include "text/date_time_text.h"
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,23 +61,27 @@ TEST(ShippingJournal, RecordsAttemptsWithTheirOutcomesAcrossOpenings) {
 }
 
 TEST(ShippingJournal, StandingOfAnOrderFollowsItsAttempts) {
+    using O = AttemptOutcome;
     const struct {
         const char* what;
         std::vector<AttemptOutcome> outcomes;
         OrderStanding standing;
     } cases[] = {
         {"never attempted", {}, OrderStanding::Clear},
-        {"failed", {AttemptOutcome::Failed}, OrderStanding::Clear},
-        {"stopped before the press", {AttemptOutcome::StoppedBeforeSubmit}, OrderStanding::Clear},
-        {"captcha", {AttemptOutcome::Captcha}, OrderStanding::Clear},
-        {"pending (a crash)", {AttemptOutcome::Pending}, OrderStanding::Unknown},
-        {"stopped after the press", {AttemptOutcome::StoppedAfterSubmit}, OrderStanding::Unknown},
-        {"checked: not shipped", {AttemptOutcome::FoundUnshipped}, OrderStanding::Clear},
-        {"failed, then shipped", {AttemptOutcome::Failed, AttemptOutcome::Shipped}, OrderStanding::Shipped},
-        {"checked: shipped", {AttemptOutcome::FoundShipped}, OrderStanding::Shipped},
-        {"shipped, then a pending one",
-         {AttemptOutcome::Shipped, AttemptOutcome::Pending},
-         OrderStanding::Shipped},
+        {"failed (an older file)", {O::Failed}, OrderStanding::Clear},
+        {"no button to press", {O::NotPressed}, OrderStanding::Clear},
+        {"stopped before the press", {O::StoppedBeforeSubmit}, OrderStanding::Clear},
+        {"captcha", {O::Captcha}, OrderStanding::Clear},
+        {"pending (a crash)", {O::Pending}, OrderStanding::Unknown},
+        {"stopped after the press", {O::StoppedAfterSubmit}, OrderStanding::Unknown},
+        {"pressed, not confirmed", {O::Unconfirmed}, OrderStanding::Unknown},
+        {"looked at again: refused", {O::Refused}, OrderStanding::Clear},
+        {"failed, then shipped", {O::NotPressed, O::Shipped}, OrderStanding::Shipped},
+        {"looked at again: confirmed late", {O::ConfirmedLater}, OrderStanding::Shipped},
+        {"shipped without our press", {O::FoundShipped}, OrderStanding::Shipped},
+        {"shipped, then a pending one", {O::Shipped, O::Pending}, OrderStanding::Shipped},
+        {"closed", {O::Closed}, OrderStanding::Closed},
+        {"closed, then unconfirmed", {O::Closed, O::Unconfirmed}, OrderStanding::Unknown},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
@@ -102,15 +111,17 @@ TEST(ShippingJournal, ACheckResolvesEveryUnknownAttemptOfTheOrderOnly) {
     ASSERT_TRUE(pending && stopped && failed && other);
     ASSERT_TRUE(journal->finish(*stopped, AttemptOutcome::StoppedAfterSubmit));
     ASSERT_TRUE(journal->finish(*failed, AttemptOutcome::Failed));
-    ASSERT_TRUE(journal->resolve("1001", AttemptOutcome::FoundShipped));
+    ASSERT_TRUE(journal->resolve("1001", AttemptOutcome::ConfirmedLater, {"YT1", ""}));
     const auto entries = journal->entries();
     ASSERT_TRUE(entries);
     std::vector<AttemptOutcome> outcomes;
     for (const JournalEntry& entry : *entries)
         outcomes.push_back(entry.outcome);
     EXPECT_EQ(outcomes,
-              (std::vector<AttemptOutcome>{AttemptOutcome::FoundShipped, AttemptOutcome::FoundShipped,
+              (std::vector<AttemptOutcome>{AttemptOutcome::ConfirmedLater, AttemptOutcome::ConfirmedLater,
                                            AttemptOutcome::Failed, AttemptOutcome::Pending}));
+    EXPECT_EQ((*entries)[0].seen.waybill, "YT1");
+    EXPECT_EQ((*entries)[2].seen.waybill, "");
     EXPECT_EQ(journal->standing("1001"), OrderStanding::Shipped);
     EXPECT_EQ(journal->standing("1002"), OrderStanding::Unknown);
 }
@@ -156,9 +167,202 @@ TEST(ShippingJournal, AFullDiskRefusesTheRecordAndKeepsWhatWasCommitted) {
     journal->limitPagesForTest(1);           // no page more than it holds
     const std::string bulky(64 * 1024, 'x'); // needs pages the journal may not take
     EXPECT_FALSE(journal->begin(record("1003", bulky)));
-    EXPECT_FALSE(journal->lastError().empty());
+    EXPECT_TRUE(journal->lastError().starts_with("磁盘已满")) << journal->lastError();
     EXPECT_EQ(journal->standing("1001"), OrderStanding::Shipped);
     EXPECT_EQ(journal->standing("1003"), OrderStanding::Clear);
+}
+
+TEST(ShippingJournal, TheDecidingAttemptTellsTheShipmentTheMarketplaceHolds) {
+    using O = AttemptOutcome;
+    const struct {
+        const char* what;
+        AttemptOutcome outcome;
+        SeenShipment seen;
+        std::string waybill;
+        std::string carrier;
+    } cases[] = {
+        {"our press, the page showed nothing more", O::Shipped, {}, "YT1", "\xd4\xb2\xcd\xa8"},
+        {"our press, the page showed its waybill", O::ConfirmedLater, {"YT1", ""}, "YT1", "\xd4\xb2\xcd\xa8"},
+        {"shipped elsewhere, carrier named",
+         O::FoundShipped,
+         {"SF9", "\xcb\xb3\xb7\xe1"},
+         "SF9",
+         "\xcb\xb3\xb7\xe1"},
+        {"shipped elsewhere, carrier not named", O::FoundShipped, {"SF9", ""}, "SF9", ""},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        TempDir dir;
+        auto journal = openJournal(dir / kShippingJournalFile);
+        ASSERT_TRUE(journal);
+        const auto id = journal->begin(record("1001"));
+        ASSERT_TRUE(id && journal->finish(*id, test.outcome, test.seen));
+        ASSERT_TRUE(journal->begin(record("1001", "YT2"))); // a later attempt, pending: shipped wins
+        JournalEntry deciding;
+        EXPECT_EQ(journal->standing("1001", &deciding), OrderStanding::Shipped);
+        EXPECT_EQ(deciding.id, *id);
+        EXPECT_EQ(deciding.shippedWaybill(), test.waybill);
+        EXPECT_EQ(deciding.shippedCarrier(), test.carrier);
+    }
+}
+
+TEST(ShippingJournal, AReleasedOrderMayBeShippedAgainAndItsRecordsStay) {
+    TempDir dir;
+    auto journal = openJournal(dir / kShippingJournalFile);
+    ASSERT_TRUE(journal);
+    const auto shipped = journal->begin(record("1001"));
+    const auto closed = journal->begin(record("1002"));
+    ASSERT_TRUE(shipped && closed);
+    ASSERT_TRUE(journal->finish(*shipped, AttemptOutcome::Shipped));
+    ASSERT_TRUE(journal->finish(*closed, AttemptOutcome::Closed));
+    ASSERT_TRUE(journal->releaseOrder("1001"));
+    EXPECT_EQ(journal->standing("1001"), OrderStanding::Clear);
+    EXPECT_EQ(journal->standing("1002"), OrderStanding::Closed); // only the order asked for
+    auto entries = journal->entries();
+    ASSERT_TRUE(entries);
+    EXPECT_EQ((*entries)[0].outcome, AttemptOutcome::Shipped);
+    EXPECT_EQ((*entries)[0].releasedAt.size(), 19u);
+    EXPECT_EQ((*entries)[1].releasedAt, "");
+    // The shipment made after the release holds the order again.
+    const auto again = journal->begin(record("1001", "YT2"));
+    ASSERT_TRUE(again && journal->finish(*again, AttemptOutcome::Shipped));
+    JournalEntry deciding;
+    EXPECT_EQ(journal->standing("1001", &deciding), OrderStanding::Shipped);
+    EXPECT_EQ(deciding.shippedWaybill(), "YT2");
+}
+
+std::string localText(Clock::WallTime time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+TEST(ShippingJournal, TimeStampsComeFromTheClock) {
+    TempDir dir;
+    ManualClock clock;
+    clock.advance(std::chrono::hours(24 * 400)); // far from the machine's own time
+    std::string error;
+    auto journal = ShippingJournal::open(dir / kShippingJournalFile, error, clock);
+    ASSERT_TRUE(journal) << error;
+    const std::string started = localText(clock.wallNow());
+    const auto id = journal->begin(record("1001"));
+    ASSERT_TRUE(id);
+    clock.advance(std::chrono::minutes(90));
+    ASSERT_TRUE(journal->finish(*id, AttemptOutcome::Unconfirmed));
+    const auto entries = journal->entries();
+    ASSERT_TRUE(entries && entries->size() == 1);
+    EXPECT_EQ(entries->front().startedAt, started);
+    EXPECT_EQ(entries->front().endedAt, localText(clock.wallNow()));
+    const std::optional<Clock::WallTime> read = entries->front().startedWallTime();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(localText(*read), started);
+}
+
+// A journal written before the outcomes told the press apart and before the page's waybill was
+// kept: its table as it was then, with its old outcome numbers.
+TEST(ShippingJournal, AnOlderFileIsReadAsItWasMeantAndTakesNewRecords) {
+    TempDir dir;
+    const std::filesystem::path file = dir / kShippingJournalFile;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        const char* older =
+            "PRAGMA journal_mode=WAL;"
+            "CREATE TABLE attempts(id INTEGER PRIMARY KEY AUTOINCREMENT, order_number BLOB NOT NULL,"
+            "recipient BLOB NOT NULL, purchase_order BLOB NOT NULL, waybill BLOB NOT NULL, carrier BLOB NOT "
+            "NULL,"
+            "carrier_code BLOB NOT NULL, started_at TEXT NOT NULL, outcome INTEGER NOT NULL,"
+            "ended_at TEXT NOT NULL DEFAULT '');"
+            "CREATE INDEX attempts_by_order ON attempts(order_number);"
+            "INSERT INTO attempts(order_number, recipient, purchase_order, waybill, carrier, carrier_code, "
+            "started_at,"
+            " outcome, ended_at) VALUES"
+            " (CAST('1001' AS BLOB), x'd5c5c8fd', CAST('P1' AS BLOB), CAST('YT1' AS BLOB), x'd4b2cda8',"
+            "  CAST('YTO' AS BLOB), '2024-05-01 10:00:00', 6, '2024-05-01 10:00:09'),"
+            " (CAST('1002' AS BLOB), x'd5c5c8fd', CAST('P2' AS BLOB), CAST('YT2' AS BLOB), x'd4b2cda8',"
+            "  CAST('YTO' AS BLOB), '2024-05-01 10:01:00', 7, '2024-05-01 10:01:09'),"
+            " (CAST('1003' AS BLOB), x'd5c5c8fd', CAST('P3' AS BLOB), CAST('YT3' AS BLOB), x'd4b2cda8',"
+            "  CAST('YTO' AS BLOB), '2024-05-01 10:02:00', 2, '2024-05-01 10:02:09');";
+        char* message = nullptr;
+        ASSERT_EQ(sqlite3_exec(db, older, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+        sqlite3_close(db);
+    }
+    auto journal = openJournal(file);
+    ASSERT_TRUE(journal);
+    auto entries = journal->entries();
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 3u);
+    EXPECT_EQ((*entries)[0].outcome, AttemptOutcome::ConfirmedLater); // checked later: shipped
+    EXPECT_EQ((*entries)[1].outcome, AttemptOutcome::Refused);        // checked later: not shipped
+    EXPECT_EQ((*entries)[2].outcome, AttemptOutcome::Failed);
+    EXPECT_EQ((*entries)[0].record.waybill, "YT1");
+    EXPECT_EQ((*entries)[0].seen.waybill, "");
+    EXPECT_EQ((*entries)[0].releasedAt, "");
+    EXPECT_EQ(journal->standing("1001"), OrderStanding::Shipped);
+    EXPECT_EQ(journal->standing("1002"), OrderStanding::Clear);
+    const auto id = journal->begin(record("1002", "YT9"));
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(journal->finish(*id, AttemptOutcome::FoundShipped, {"SF1", ""}));
+    ASSERT_TRUE(journal->releaseOrder("1001"));
+    journal.reset();
+    journal = openJournal(file); // upgraded once: opening again changes nothing
+    ASSERT_TRUE(journal);
+    entries = journal->entries();
+    ASSERT_TRUE(entries && entries->size() == 4u);
+    EXPECT_EQ(entries->back().seen.waybill, "SF1");
+    EXPECT_EQ(journal->standing("1001"), OrderStanding::Clear);
+    EXPECT_EQ(journal->standing("1002"), OrderStanding::Shipped);
+}
+
+// The space runs out at every point of the journal's set-up and first record: the journal either
+// works or says that the disk is full, at once or at its first record; it never opens without its
+// table (which then told the user "no such table: attempts").
+TEST(ShippingJournal, ADiskThatFillsDuringItsSetUpIsNamedFull) {
+    FullDiskVfs disk;
+    int refusedAtOpen = 0;
+    int refusedAtRecord = 0;
+    for (std::int64_t space = 0; space <= 48 * 1024; space += 1024) {
+        SCOPED_TRACE(space);
+        TempDir dir;
+        disk.setSpace(space);
+        std::string error;
+        auto journal = ShippingJournal::open(dir / kShippingJournalFile, error);
+        if (!journal) {
+            ++refusedAtOpen;
+            EXPECT_NE(error.find("磁盘已满"), std::string::npos) << error;
+            continue;
+        }
+        const auto id = journal->begin(record("1001"));
+        if (!id) {
+            ++refusedAtRecord;
+            EXPECT_TRUE(journal->lastError().starts_with("磁盘已满")) << journal->lastError();
+            continue;
+        }
+        EXPECT_EQ(journal->standing("1001"), OrderStanding::Unknown) << journal->lastError();
+    }
+    disk.setSpace(-1);
+    EXPECT_GT(refusedAtOpen, 0);
+    EXPECT_GT(disk.failedWrites(), 0);
+    RecordProperty("refused_at_open", refusedAtOpen);
+    RecordProperty("refused_at_record", refusedAtRecord);
+}
+
+TEST(ShippingJournal, ADiskThatFillsLaterRefusesTheRecordNamingTheFullDisk) {
+    FullDiskVfs disk;
+    TempDir dir;
+    auto journal = openJournal(dir / kShippingJournalFile);
+    ASSERT_TRUE(journal);
+    const auto kept = journal->begin(record("1001"));
+    ASSERT_TRUE(kept && journal->finish(*kept, AttemptOutcome::Shipped));
+    disk.setSpace(0);
+    EXPECT_FALSE(journal->begin(record("1002")));
+    EXPECT_TRUE(journal->lastError().starts_with("磁盘已满")) << journal->lastError();
+    EXPECT_EQ(journal->standing("1001"), OrderStanding::Shipped); // reading still works
+    disk.setSpace(-1);
+    EXPECT_TRUE(journal->begin(record("1002"))); // space again: records again
 }
 
 // A child process records attempts and tells over a pipe which of its records have been committed;

@@ -1,0 +1,29 @@
+#pragma once
+// What a shipping attempt works with: the hidden browser and its driver, the HTTP client for the
+// checks, the consign host, the process's attempt count, the journal and the clock.
+
+#include "clock/clock.h"
+
+#include <string>
+
+namespace dropship {
+
+class BrowserView;
+class ConsignAttemptCount;
+class HttpClient;
+class PageDriver;
+class ShippingJournal;
+
+struct ConsignTools {
+    PageDriver& driver;
+    BrowserView& view; // the hidden browser
+    HttpClient& http;
+    std::string consignOrigin; // the consign host's origin, without a trailing slash
+    ConsignAttemptCount& attempts;
+    // Null: no journal is kept, and nothing holds an order back.
+    ShippingJournal* journal;
+    // The time since a press, before an unconfirmed one is looked at again.
+    Clock& clock = systemClock();
+};
+
+} // namespace dropship
