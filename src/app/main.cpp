@@ -2,17 +2,20 @@
 //
 // Options: --endpoints FILE, --sim-origin-base ORIGIN (see web/endpoints_config.h); the unattended
 // run --run-chain [STEPS] [--quit-when-done] [--login-timeout SECONDS] [--with-1688]
-// [--sim-login USER:PASSWORD] (see app/run_options.h). The list files live in the current working
-// folder.
+// [--sim-login USER:PASSWORD], and --pacing-scale FACTOR against the simulator (see
+// app/run_options.h). The list files live in the current working folder, which one program at a
+// time may use (exit status 8 for a second one).
 
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/run_options.h"
 #include "app/termination_watcher.h"
 #include "app/unattended_run.h"
+#include "app/working_folder_lock.h"
 #include "web/endpoints_config.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 #include <string>
@@ -40,6 +43,20 @@ int main(int argc, char* argv[]) {
 
     dropship::AppConfig config;
     config.endpoints = endpoints.endpoints;
+    if (run.options.pacingScale)
+        config.pacingScale = *run.options.pacingScale;
+    // Before anything reads or writes the folder's files.
+    dropship::WorkingFolderLock folderLock(config.workingFolder);
+    if (!folderLock.tryLock()) {
+        const QString refusal = folderLock.refusal();
+        const auto status = static_cast<int>(dropship::RunExitCode::FolderInUse);
+        std::fprintf(stderr, "dropship-desk: %s (exit status %d)\n", qUtf8Printable(refusal), status);
+        if (run.options.runChain)
+            return status;
+        QObject::connect(dropship::showFolderInUse(refusal), &QMessageBox::finished, &application,
+                         [status] { QCoreApplication::exit(status); });
+        return application.exec();
+    }
     dropship::Application app(std::move(config));
     app.registerMarketplaceJobs();
     dropship::TerminationWatcher termination;

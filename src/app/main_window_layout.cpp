@@ -3,6 +3,7 @@
 
 #include "app/chain_schedule.h"
 #include "app/main_window.h"
+#include "app/plain_file_icons.h"
 #include "listmodel/order_table_model.h"
 
 #include <QAction>
@@ -209,6 +210,8 @@ QWidget* MainWindow::buildSalesTab() {
     // The import's file picker; the import shows it.
     auto* picker = named(new QFileDialog(this), QStringLiteral("通用对话框1"));
     picker->setFileMode(QFileDialog::ExistingFile);
+    // It watches the working folder from its start: it must not open the journal's files.
+    picker->setIconProvider(&plainFileIcons());
 
     auto* top = new QHBoxLayout;
     top->addWidget(label(QStringLiteral("标签6"), QStringLiteral("开始时间")));

@@ -28,6 +28,14 @@ bool isOption(const std::string& arg) {
     return !arg.empty() && arg.front() == '-';
 }
 
+std::optional<double> pacingFactor(const std::string& text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !(value > 0) || value > 1)
+        return std::nullopt;
+    return value;
+}
+
 std::optional<int> positiveSeconds(const std::string& text) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -42,6 +50,7 @@ RunOptionsResult runOptionsFromCommandLine(const std::vector<std::string>& args)
     RunOptionsResult result;
     RunOptions& options = result.options;
     bool unattendedOptionSeen = false;
+    bool simulator = false;
     options.steps.assign(std::begin(kChainOrder), std::end(kChainOrder));
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -70,6 +79,14 @@ RunOptionsResult runOptionsFromCommandLine(const std::vector<std::string>& args)
             }
             options.loginTimeoutSeconds = *seconds;
             unattendedOptionSeen = true;
+        } else if (arg == "--sim-origin-base") {
+            simulator = true;
+        } else if (arg == "--pacing-scale") {
+            options.pacingScale = hasValue ? pacingFactor(args[++i]) : std::nullopt;
+            if (!options.pacingScale) {
+                result.error = "--pacing-scale needs a factor above 0 and at most 1";
+                return result;
+            }
         } else if (arg == "--sim-login") {
             const std::string value = hasValue ? args[++i] : std::string();
             const std::size_t colon = value.find(':');
@@ -83,6 +100,8 @@ RunOptionsResult runOptionsFromCommandLine(const std::vector<std::string>& args)
     }
     if (unattendedOptionSeen && !options.runChain)
         result.error = "--quit-when-done, --with-1688, --login-timeout and --sim-login need --run-chain";
+    else if (options.pacingScale && !simulator)
+        result.error = "--pacing-scale works against the simulator only (--sim-origin-base)";
     return result;
 }
 

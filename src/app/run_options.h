@@ -33,6 +33,10 @@ struct RunOptions {
     bool withWholesale = false; // ticks 选择框1 for the run
     // "USER:PASSWORD": signs on to the simulator's login form by itself (the demo).
     std::optional<std::string> simulatorLogin;
+    // A factor on every pause of the jobs, against the simulator only (--sim-origin-base): tests run
+    // the program's whole runs at a fraction of the real pacing. The real marketplace is always
+    // paced in full.
+    std::optional<double> pacingScale;
 };
 
 struct RunOptionsResult {
@@ -41,7 +45,8 @@ struct RunOptionsResult {
 };
 
 // Reads the options above from the whole command line and leaves every other option alone.
-// Options of an unattended run without --run-chain are an error: they would silently do nothing.
+// Options of an unattended run without --run-chain are an error: they would silently do nothing;
+// so is --pacing-scale without --sim-origin-base.
 RunOptionsResult runOptionsFromCommandLine(const std::vector<std::string>& args);
 
 } // namespace dropship

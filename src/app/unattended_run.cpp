@@ -93,6 +93,10 @@ void UnattendedRun::runChain() {
 }
 
 void UnattendedRun::terminate() {
+    m_poll.stop();
+    // The step's stop returns once the job changes nothing more, so the lists saved at the close
+    // hold all it wrote.
+    m_window.chain().stop();
     finish(RunExitCode::Stopped, QStringLiteral("自动运行已停止：收到结束信号"));
 }
 

@@ -30,7 +30,8 @@ class UnattendedRun : public QObject {
     void begin();
     // How often the cookie store is looked at while waiting (tests make it short).
     void setSessionPollInterval(std::chrono::milliseconds interval) { m_poll.setInterval(interval); }
-    // A signal asked the process to end: the run ends as stopped (or as a failed save).
+    // A signal asked the process to end: the running step is stopped, and the run ends as stopped
+    // (or as a failed save), its lists saved.
     void terminate();
     // The status the run ended with, once it has.
     std::optional<RunExitCode> endedWith() const { return m_endedWith; }

@@ -14,7 +14,8 @@ RowId purchaseRowOf(const OrderList& purchases, const AttemptRecord& attempt) {
     for (int position = 0; position < purchases.rowCount(); ++position) {
         const RowId row = purchases.rowId(position);
         if (row != 0 && purchases.cell(row, PurchaseColumn::WaybillNumber) == attempt.waybill &&
-            (attempt.purchaseOrder.empty() || purchases.cell(row, PurchaseColumn::OrderNumber) == attempt.purchaseOrder))
+            (attempt.purchaseOrder.empty() ||
+             purchases.cell(row, PurchaseColumn::OrderNumber) == attempt.purchaseOrder))
             return row;
     }
     return 0;
@@ -44,8 +45,9 @@ JournalWriteBack journalWriteBack(const std::vector<JournalEntry>& entries, cons
         RowId first = 0;
         const auto [begin, end] = purchasesByWaybill.equal_range(record.waybill);
         for (auto it = begin; it != end; ++it) {
-            const bool sameOrder = record.purchaseOrder.empty() ||
-                                   purchases.cell(it->second, PurchaseColumn::OrderNumber) == record.purchaseOrder;
+            const bool sameOrder =
+                record.purchaseOrder.empty() ||
+                purchases.cell(it->second, PurchaseColumn::OrderNumber) == record.purchaseOrder;
             // The first in list order, as purchaseRowOf finds it.
             if (sameOrder && (first == 0 || purchases.rowIndex(it->second) < purchases.rowIndex(first)))
                 first = it->second;

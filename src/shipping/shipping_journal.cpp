@@ -23,7 +23,10 @@ constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS attempts("
                                 "carrier_code BLOB NOT NULL,"
                                 "started_at TEXT NOT NULL,"
                                 "outcome INTEGER NOT NULL,"
-                                "ended_at TEXT NOT NULL DEFAULT '');"
+                                "ended_at TEXT NOT NULL DEFAULT '',"
+                                "seen_waybill BLOB NOT NULL DEFAULT '',"
+                                "seen_carrier BLOB NOT NULL DEFAULT '',"
+                                "released_at TEXT NOT NULL DEFAULT '');"
                                 "CREATE INDEX IF NOT EXISTS attempts_by_order ON attempts(order_number);";
 
 // Columns added after the first files were written; an older file gets them, empty, when opened.
@@ -240,9 +243,15 @@ std::unique_ptr<ShippingJournal> ShippingJournal::open(const std::filesystem::pa
             return nullptr;
         }
     }
-    if (!journal->execute("PRAGMA synchronous=FULL") || !journal->execute(kSchema) ||
-        !journal->upgradeTable()) {
+    // The table is made or brought up to date in one write transaction: another program or window
+    // opening the same file meanwhile waits for it, and then finds the table as it is now.
+    if (!journal->execute("PRAGMA synchronous=FULL") || !journal->execute("BEGIN IMMEDIATE")) {
         error = "cannot set up " + file.string() + ": " + journal->m_error;
+        return nullptr;
+    }
+    if (!journal->execute(kSchema) || !journal->upgradeTable() || !journal->execute("COMMIT")) {
+        error = "cannot set up " + file.string() + ": " + journal->m_error;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return nullptr;
     }
     return journal;

@@ -13,16 +13,16 @@ const ShippingTexts& shippingTexts() {
         for (std::string* text :
              {&gbk.salesShipped, &gbk.salesShippedResult, &gbk.purchaseShipped, &gbk.salesFailed,
               &gbk.salesFailedResult, &gbk.purchaseFailed, &gbk.salesUnconfirmed, &gbk.salesUnconfirmedResult,
-              &gbk.salesFoundShipped, &gbk.salesFoundShippedResult, &gbk.salesClosed, &gbk.journalShippedPrefix,
-              &gbk.invalidOrderTime})
+              &gbk.salesFoundShipped, &gbk.salesFoundShippedResult, &gbk.salesClosed,
+              &gbk.journalShippedPrefix, &gbk.invalidOrderTime})
             *text = utf8ToGbk(*text);
         return gbk;
     }();
     return texts;
 }
 
-bool writeShipped(JobList& sales, JobList& purchases, RowId salesRow, RowId purchaseRow, const std::string& waybill,
-                  const std::string& carrier) {
+bool writeShipped(JobList& sales, JobList& purchases, RowId salesRow, RowId purchaseRow,
+                  const std::string& waybill, const std::string& carrier) {
     const ShippingTexts& t = shippingTexts();
     return sales.setCells(salesRow, {{SalesColumn::WaybillNumber, waybill},
                                      {SalesColumn::Carrier, carrier},
@@ -33,8 +33,8 @@ bool writeShipped(JobList& sales, JobList& purchases, RowId salesRow, RowId purc
 
 bool writeFailed(JobList& sales, JobList& purchases, RowId salesRow, RowId purchaseRow) {
     const ShippingTexts& t = shippingTexts();
-    return sales.setCells(salesRow,
-                          {{SalesColumn::Status, t.salesFailed}, {SalesColumn::ShippingResult, t.salesFailedResult}}) &&
+    return sales.setCells(salesRow, {{SalesColumn::Status, t.salesFailed},
+                                     {SalesColumn::ShippingResult, t.salesFailedResult}}) &&
            (purchaseRow == 0 || purchases.setCell(purchaseRow, PurchaseColumn::Status, t.purchaseFailed));
 }
 
@@ -44,14 +44,15 @@ bool writeUnconfirmed(JobList& sales, RowId salesRow) {
                                      {SalesColumn::ShippingResult, t.salesUnconfirmedResult}});
 }
 
-bool writeFoundShipped(JobList& sales, RowId salesRow, const SeenShipment& seen, const std::string& pairWaybill,
-                       const std::string& pairCarrier) {
+bool writeFoundShipped(JobList& sales, RowId salesRow, const SeenShipment& seen,
+                       const std::string& pairWaybill, const std::string& pairCarrier) {
     const ShippingTexts& t = shippingTexts();
     std::vector<std::pair<int, std::string>> cells;
     if (!seen.waybill.empty()) {
         cells.emplace_back(SalesColumn::WaybillNumber, seen.waybill);
-        const std::string carrier =
-            !seen.carrier.empty() ? seen.carrier : seen.waybill == pairWaybill ? pairCarrier : std::string();
+        const std::string carrier = !seen.carrier.empty()         ? seen.carrier
+                                    : seen.waybill == pairWaybill ? pairCarrier
+                                                                  : std::string();
         if (!carrier.empty())
             cells.emplace_back(SalesColumn::Carrier, carrier);
     }
@@ -62,12 +63,13 @@ bool writeFoundShipped(JobList& sales, RowId salesRow, const SeenShipment& seen,
 
 bool writeClosed(JobList& sales, RowId salesRow) {
     const ShippingTexts& t = shippingTexts();
-    return sales.setCells(salesRow,
-                          {{SalesColumn::Status, t.salesClosed}, {SalesColumn::ShippingResult, t.salesClosed}});
+    return sales.setCells(
+        salesRow, {{SalesColumn::Status, t.salesClosed}, {SalesColumn::ShippingResult, t.salesClosed}});
 }
 
 bool writeHeldByJournal(JobList& sales, RowId salesRow, const std::string& waybill) {
-    return sales.setCell(salesRow, SalesColumn::ShippingResult, shippingTexts().journalShippedPrefix + waybill);
+    return sales.setCell(salesRow, SalesColumn::ShippingResult,
+                         shippingTexts().journalShippedPrefix + waybill);
 }
 
 } // namespace dropship

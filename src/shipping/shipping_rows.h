@@ -32,8 +32,8 @@ struct ShippingTexts {
 const ShippingTexts& shippingTexts();
 
 // Our press, confirmed: the waybill and carrier pressed, the success texts, the purchase done.
-bool writeShipped(JobList& sales, JobList& purchases, RowId salesRow, RowId purchaseRow, const std::string& waybill,
-                  const std::string& carrier);
+bool writeShipped(JobList& sales, JobList& purchases, RowId salesRow, RowId purchaseRow,
+                  const std::string& waybill, const std::string& carrier);
 // Not shipped: the failure texts in both rows; the waybill and carrier stay as they were.
 bool writeFailed(JobList& sales, JobList& purchases, RowId salesRow, RowId purchaseRow);
 // Pressed, the shipment not seen: only the sales row says so; the purchase row stays as it was.
@@ -41,8 +41,8 @@ bool writeUnconfirmed(JobList& sales, RowId salesRow);
 // Shipped without our press: the waybill (and carrier) the page showed, when it showed one; the
 // purchase row stays as it was. pairWaybill and pairCarrier name the carrier when the page showed
 // the pair's own waybill without a carrier.
-bool writeFoundShipped(JobList& sales, RowId salesRow, const SeenShipment& seen, const std::string& pairWaybill,
-                       const std::string& pairCarrier);
+bool writeFoundShipped(JobList& sales, RowId salesRow, const SeenShipment& seen,
+                       const std::string& pairWaybill, const std::string& pairCarrier);
 bool writeClosed(JobList& sales, RowId salesRow);
 // Why a row is not submitted: the journal holds its order shipped with this waybill.
 bool writeHeldByJournal(JobList& sales, RowId salesRow, const std::string& waybill);

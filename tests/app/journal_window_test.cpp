@@ -8,10 +8,14 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dropship::test {
 
@@ -27,6 +31,26 @@ void recordAttempts(const std::filesystem::path& file,
         if (outcome != AttemptOutcome::Pending)
             QVERIFY(journal->finish(*id, outcome));
     }
+}
+
+// How many POSIX locks this process holds on the file (from /proc/locks): SQLite's locks on the
+// journal, which any open and close of the file elsewhere in the process would drop.
+int locksHeldOn(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0)
+        return -1;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return -1;
+    int held = 0;
+    const QString self = QString::number(::getpid());
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
+        if (fields.size() >= 6 && fields[1] == QStringLiteral("POSIX") && fields[4] == self &&
+            fields[5].section(QLatin1Char(':'), 2).toULongLong() == status.st_ino)
+            ++held;
+    }
+    return held;
 }
 
 class JournalWindowTest : public QObject {
@@ -126,6 +150,38 @@ class JournalWindowTest : public QObject {
             releaseShown = releaseShown || (table->item(row, 1)->text() == QStringLiteral("1001") &&
                                             !table->item(row, 10)->text().isEmpty());
         QVERIFY(releaseShown);
+    }
+
+    // The window's file dialog watches the working folder (the program's current folder) from the
+    // start. When the folder changes it must not open the journal's files to learn their types:
+    // that dropped the locks the batch run's connection held, and other programs then read the
+    // journal without its new records.
+    void theWindowLeavesTheJournalsLocksAlone() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.path()));
+        {
+            TestWindow window(windowConfig(folder));
+            window.show();
+            // Where the program's dialog starts: the current folder (here another test's last
+            // folder could be remembered instead).
+            auto* picker = child<QFileDialog>(window, QStringLiteral("通用对话框1"));
+            QVERIFY(picker);
+            picker->setDirectory(folder.path());
+            std::string error;
+            const auto journal = ShippingJournal::open(listPath(folder, kShippingJournalFile), error);
+            QVERIFY2(journal, error.c_str());
+            QVERIFY(journal->begin({"1001", "", "", "YT1", "", "YTO"}));
+            const std::filesystem::path sharedMemory = listPath(folder, "发货记录.db-shm");
+            QVERIFY(locksHeldOn(sharedMemory) > 0);
+            for (int change = 0; change < 3; ++change) {
+                writeFile(listPath(folder, "changed.txt"), std::string(change + 1, 'x'));
+                QTest::qWait(700); // the dialog's watcher reports the change, its model looks again
+            }
+            QVERIFY(locksHeldOn(sharedMemory) > 0);
+        }
+        QDir::setCurrent(before);
     }
 
     void anUnreadableJournalIsToldInTheWindow() {

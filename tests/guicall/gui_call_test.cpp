@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -43,6 +45,44 @@ struct WaitingCall {
     std::atomic<bool> ran{false};
     std::optional<int> result{7};
     std::jthread job; // last: ends before the rest goes
+};
+
+// A clock whose sleeper, once woken, does not return until the test lets it go: it holds open the
+// moment in which a stop has come but the caller has not yet given up its call.
+class HeldWakingClock : public Clock {
+  public:
+    TimePoint now() const override { return std::chrono::steady_clock::now(); }
+    WallTime wallNow() const override { return std::chrono::system_clock::now(); }
+    bool sleepUntil(TimePoint, std::stop_token stop) override {
+        std::unique_lock lock(m_mutex);
+        ++m_sleeping;
+        m_changed.notify_all();
+        m_changed.wait(lock, stop, [] { return false; }); // until the stop wakes it
+        ++m_woken;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+        return false;
+    }
+    void waitUntilSleeping() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_sleeping > 0; });
+    }
+    void waitUntilWoken() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_woken > 0; });
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    int m_sleeping = 0;      // guarded by m_mutex
+    int m_woken = 0;         // guarded by m_mutex
+    bool m_released = false; // guarded by m_mutex
 };
 
 } // namespace
@@ -135,6 +175,36 @@ class GuiCallTest : public QObject {
         QVERIFY(!call.result);
         QCoreApplication::processEvents();
         QVERIFY(!call.ran); // the abandoned work never runs
+    }
+
+    // The GUI thread checks the stop itself just before it runs queued work (the confirm click is
+    // such work): a stop that came while the call was queued prevents it, even when the caller has
+    // not given the call up yet.
+    void aStopBeforeQueuedWorkRunsPreventsItBeforeTheCallerGivesUp() {
+        QObject context;
+        GuiPoster poster(&context);
+        HeldWakingClock clock;
+        std::stop_source stop;
+        std::atomic<bool> ran{false};
+        std::optional<int> result{7};
+        std::jthread job([&] {
+            result = callOnGuiThread(
+                poster,
+                [&] {
+                    ran = true;
+                    return 1;
+                },
+                stop.get_token(), 10s, clock);
+        });
+        clock.waitUntilSleeping(); // the work is queued; this thread processes no events
+        stop.request_stop();
+        clock.waitUntilWoken(); // the caller saw the stop and is held before giving the call up
+        QCoreApplication::processEvents();
+        const bool ranAfterTheStop = ran;
+        clock.release();
+        job.join();
+        QVERIFY(!ranAfterTheStop);
+        QVERIFY(!result);
     }
 
     void timeOutEndsTheWaitWhileGuiThreadIsBusy() {

@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <latch>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dropship::test {
@@ -261,35 +263,38 @@ TEST(ShippingJournal, TimeStampsComeFromTheClock) {
     EXPECT_EQ(localText(*read), started);
 }
 
-// A journal written before the outcomes told the press apart and before the page's waybill was
-// kept: its table as it was then, with its old outcome numbers.
+// A journal file as the program wrote it before the outcomes told the press apart and before the
+// page's waybill was kept: its table then, with its old outcome numbers (6: checked later, shipped;
+// 7: checked later, not shipped; 2: failed).
+void writeOlderJournal(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const char* older =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE attempts(id INTEGER PRIMARY KEY AUTOINCREMENT, order_number BLOB NOT NULL,"
+        "recipient BLOB NOT NULL, purchase_order BLOB NOT NULL, waybill BLOB NOT NULL, carrier BLOB NOT "
+        "NULL,"
+        "carrier_code BLOB NOT NULL, started_at TEXT NOT NULL, outcome INTEGER NOT NULL,"
+        "ended_at TEXT NOT NULL DEFAULT '');"
+        "CREATE INDEX attempts_by_order ON attempts(order_number);"
+        "INSERT INTO attempts(order_number, recipient, purchase_order, waybill, carrier, carrier_code, "
+        "started_at,"
+        " outcome, ended_at) VALUES"
+        " (CAST('1001' AS BLOB), x'd5c5c8fd', CAST('P1' AS BLOB), CAST('YT1' AS BLOB), x'd4b2cda8',"
+        "  CAST('YTO' AS BLOB), '2024-05-01 10:00:00', 6, '2024-05-01 10:00:09'),"
+        " (CAST('1002' AS BLOB), x'd5c5c8fd', CAST('P2' AS BLOB), CAST('YT2' AS BLOB), x'd4b2cda8',"
+        "  CAST('YTO' AS BLOB), '2024-05-01 10:01:00', 7, '2024-05-01 10:01:09'),"
+        " (CAST('1003' AS BLOB), x'd5c5c8fd', CAST('P3' AS BLOB), CAST('YT3' AS BLOB), x'd4b2cda8',"
+        "  CAST('YTO' AS BLOB), '2024-05-01 10:02:00', 2, '2024-05-01 10:02:09');";
+    char* message = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, older, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_close(db);
+}
+
 TEST(ShippingJournal, AnOlderFileIsReadAsItWasMeantAndTakesNewRecords) {
     TempDir dir;
     const std::filesystem::path file = dir / kShippingJournalFile;
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        const char* older =
-            "PRAGMA journal_mode=WAL;"
-            "CREATE TABLE attempts(id INTEGER PRIMARY KEY AUTOINCREMENT, order_number BLOB NOT NULL,"
-            "recipient BLOB NOT NULL, purchase_order BLOB NOT NULL, waybill BLOB NOT NULL, carrier BLOB NOT "
-            "NULL,"
-            "carrier_code BLOB NOT NULL, started_at TEXT NOT NULL, outcome INTEGER NOT NULL,"
-            "ended_at TEXT NOT NULL DEFAULT '');"
-            "CREATE INDEX attempts_by_order ON attempts(order_number);"
-            "INSERT INTO attempts(order_number, recipient, purchase_order, waybill, carrier, carrier_code, "
-            "started_at,"
-            " outcome, ended_at) VALUES"
-            " (CAST('1001' AS BLOB), x'd5c5c8fd', CAST('P1' AS BLOB), CAST('YT1' AS BLOB), x'd4b2cda8',"
-            "  CAST('YTO' AS BLOB), '2024-05-01 10:00:00', 6, '2024-05-01 10:00:09'),"
-            " (CAST('1002' AS BLOB), x'd5c5c8fd', CAST('P2' AS BLOB), CAST('YT2' AS BLOB), x'd4b2cda8',"
-            "  CAST('YTO' AS BLOB), '2024-05-01 10:01:00', 7, '2024-05-01 10:01:09'),"
-            " (CAST('1003' AS BLOB), x'd5c5c8fd', CAST('P3' AS BLOB), CAST('YT3' AS BLOB), x'd4b2cda8',"
-            "  CAST('YTO' AS BLOB), '2024-05-01 10:02:00', 2, '2024-05-01 10:02:09');";
-        char* message = nullptr;
-        ASSERT_EQ(sqlite3_exec(db, older, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
-        sqlite3_close(db);
-    }
+    writeOlderJournal(file);
     auto journal = openJournal(file);
     ASSERT_TRUE(journal);
     auto entries = journal->entries();
@@ -315,6 +320,29 @@ TEST(ShippingJournal, AnOlderFileIsReadAsItWasMeantAndTakesNewRecords) {
     EXPECT_EQ(entries->back().seen.waybill, "SF1");
     EXPECT_EQ(journal->standing("1001"), OrderStanding::Clear);
     EXPECT_EQ(journal->standing("1002"), OrderStanding::Shipped);
+}
+
+// A window and a batch run (or two programs) open an older file at the same moment: each opening
+// brings the table up to date or finds it so, and none fails on the other's new columns.
+TEST(ShippingJournal, OpenersAtTheSameTimeEachFindTheTableUpToDate) {
+    TempDir dir;
+    const std::filesystem::path file = dir / kShippingJournalFile;
+    writeOlderJournal(file);
+    constexpr int kOpeners = 8;
+    std::latch start(kOpeners);
+    std::vector<std::string> errors(kOpeners);
+    {
+        std::vector<std::jthread> openers;
+        for (int i = 0; i < kOpeners; ++i)
+            openers.emplace_back([&, i] {
+                start.arrive_and_wait();
+                if (!ShippingJournal::open(file, errors[i]))
+                    errors[i] = "failed: " + errors[i];
+                else
+                    errors[i].clear();
+            });
+    }
+    EXPECT_EQ(errors, std::vector<std::string>(kOpeners));
 }
 
 // The space runs out at every point of the journal's set-up and first record: the journal either
