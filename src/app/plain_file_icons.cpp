@@ -11,7 +11,8 @@ QIcon PlainFileIconProvider::icon(const QFileInfo& info) const {
 QString PlainFileIconProvider::type(const QFileInfo& info) const {
     if (info.isDir())
         return QStringLiteral("文件夹");
-    return info.suffix().isEmpty() ? QStringLiteral("文件") : info.suffix().toUpper() + QStringLiteral(" 文件");
+    return info.suffix().isEmpty() ? QStringLiteral("文件")
+                                   : info.suffix().toUpper() + QStringLiteral(" 文件");
 }
 
 PlainFileIconProvider& plainFileIcons() {

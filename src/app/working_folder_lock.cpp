@@ -25,13 +25,15 @@ QString WorkingFolderLock::refusal() const {
     const QString holder = m_lock.getLockInfo(&pid, &host, &application)
                                ? QStringLiteral("（进程 %1，%2）").arg(pid).arg(application)
                                : QString();
-    return QStringLiteral("工作文件夹 %1 已被另一个正在运行的 dropship-desk 使用%2。同一个文件夹同时只能运行一个程序，"
-                          "否则同一订单会被发货两次、订单文件会互相覆盖。请关掉另一个程序后再启动。")
+    return QStringLiteral(
+               "工作文件夹 %1 已被另一个正在运行的 dropship-desk 使用%2。同一个文件夹同时只能运行一个程序，"
+               "否则同一订单会被发货两次、订单文件会互相覆盖。请关掉另一个程序后再启动。")
         .arg(folder, holder);
 }
 
 QMessageBox* showFolderInUse(const QString& message) {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("文件夹正在使用"), message, QMessageBox::Ok);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("文件夹正在使用"), message, QMessageBox::Ok);
     box->setObjectName(QStringLiteral("文件夹正在使用"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();

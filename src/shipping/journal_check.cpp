@@ -15,7 +15,9 @@ namespace dropship {
 
 ShipResult endRunForJournal(JobContext& job, const std::string& reason) {
     job.enableStartButton();
-    job.information(utf8ToGbk("发货记录无法读写（" + reason + "），为免重复发货，批量发货已停止"));
+    // A full disk is what the owner can do something about: it comes first.
+    const std::string full = reason.find("磁盘已满") != std::string::npos ? "磁盘已满：" : "";
+    job.information(utf8ToGbk(full + "发货记录无法读写（" + reason + "），为免重复发货，批量发货已停止"));
     job.setOutcome(JobOutcome::Failed);
     job.stopSelf();
     return ShipResult::JobEnded;

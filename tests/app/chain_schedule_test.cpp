@@ -234,17 +234,17 @@ class ChainScheduleTest : public QObject {
         QTest::addColumn<QString>("args");     // split at blanks
         QTest::addColumn<QString>("expected"); // "error" or a summary of the options
         QTest::newRow("none") << ""
-                              << "chain=0 steps=5 quit=0 login=300 1688=0 sim=";
+                              << "chain=0 steps=5 quit=0 login=300 1688=0 sim= pace=";
         QTest::newRow("all steps") << "--run-chain --quit-when-done"
-                                   << "chain=1 steps=5 quit=1 login=300 1688=0 sim=";
+                                   << "chain=1 steps=5 quit=1 login=300 1688=0 sim= pace=";
         QTest::newRow("some steps, other options kept")
             << "--sim-origin-base http://sim.localhost:1 --run-chain batch-ship,sales-fetch --with-1688 "
                "--login-timeout 20"
-            << "chain=1 steps=2 quit=0 login=20 1688=1 sim=";
+            << "chain=1 steps=2 quit=0 login=20 1688=1 sim= pace=";
         QTest::newRow("Qt option after the chain") << "--run-chain -platform offscreen"
-                                                   << "chain=1 steps=5 quit=0 login=300 1688=0 sim=";
+                                                   << "chain=1 steps=5 quit=0 login=300 1688=0 sim= pace=";
         QTest::newRow("demo login") << "--run-chain --sim-login demo:demo123"
-                                    << "chain=1 steps=5 quit=0 login=300 1688=0 sim=demo:demo123";
+                                    << "chain=1 steps=5 quit=0 login=300 1688=0 sim=demo:demo123 pace=";
         QTest::newRow("unknown step") << "--run-chain ship-all"
                                       << "error";
         QTest::newRow("zero time-out") << "--run-chain --login-timeout 0"
@@ -257,6 +257,16 @@ class ChainScheduleTest : public QObject {
                                                 << "error";
         QTest::newRow("quit without a chain") << "--quit-when-done"
                                               << "error";
+        QTest::newRow("pacing against the simulator")
+            << "--sim-origin-base http://sim.localhost:1 --pacing-scale 0.05"
+            << "chain=0 steps=5 quit=0 login=300 1688=0 sim= pace=0.05";
+        // The real marketplace is paced in full.
+        QTest::newRow("pacing without the simulator") << "--run-chain --pacing-scale 0.05"
+                                                      << "error";
+        QTest::newRow("pacing zero") << "--sim-origin-base http://sim.localhost:1 --pacing-scale 0"
+                                     << "error";
+        QTest::newRow("pacing above one") << "--sim-origin-base http://sim.localhost:1 --pacing-scale 2"
+                                          << "error";
     }
     void runOptions() {
         QFETCH(QString, args);
@@ -271,13 +281,14 @@ class ChainScheduleTest : public QObject {
         }
         QVERIFY2(result.error.empty(), result.error.c_str());
         const RunOptions& o = result.options;
-        QCOMPARE(QStringLiteral("chain=%1 steps=%2 quit=%3 login=%4 1688=%5 sim=%6")
+        QCOMPARE(QStringLiteral("chain=%1 steps=%2 quit=%3 login=%4 1688=%5 sim=%6 pace=%7")
                      .arg(o.runChain)
                      .arg(o.steps.size())
                      .arg(o.quitWhenDone)
                      .arg(o.loginTimeoutSeconds)
                      .arg(o.withWholesale)
-                     .arg(QString::fromStdString(o.simulatorLogin.value_or(""))),
+                     .arg(QString::fromStdString(o.simulatorLogin.value_or("")))
+                     .arg(o.pacingScale ? QString::number(*o.pacingScale) : QString()),
                  expected);
     }
 

@@ -68,15 +68,22 @@ class JournalProcessTest : public QObject {
     }
 
     QStringList deskArguments(const QString& pacing) const {
-        return {QStringLiteral("--sim-origin-base"), m_simBase,           QStringLiteral("--run-chain"),
-                QStringLiteral("batch-ship"),        QStringLiteral("--quit-when-done"),
-                QStringLiteral("--sim-login"),       QStringLiteral("demo:demo"),
-                QStringLiteral("--pacing-scale"),    pacing,
-                QStringLiteral("-platform"),         QStringLiteral("offscreen")};
+        return {QStringLiteral("--sim-origin-base"),
+                m_simBase,
+                QStringLiteral("--run-chain"),
+                QStringLiteral("batch-ship"),
+                QStringLiteral("--quit-when-done"),
+                QStringLiteral("--sim-login"),
+                QStringLiteral("demo:demo"),
+                QStringLiteral("--pacing-scale"),
+                pacing,
+                QStringLiteral("-platform"),
+                QStringLiteral("offscreen")};
     }
 
     // pacing: a run that others must meet in its middle goes slower than one only killed.
-    void startDesk(QProcess& desk, const QTemporaryDir& folder, const QString& pacing = QStringLiteral("0.05")) {
+    void startDesk(QProcess& desk, const QTemporaryDir& folder,
+                   const QString& pacing = QStringLiteral("0.05")) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
         desk.setProcessEnvironment(env);
@@ -99,7 +106,8 @@ class JournalProcessTest : public QObject {
 
     // How many orders the journal holds shipped (0 while it does not exist).
     static int shippedInJournal(const QTemporaryDir& folder) {
-        const std::filesystem::path file = std::filesystem::path(folder.path().toStdString()) / kShippingJournalFile;
+        const std::filesystem::path file =
+            std::filesystem::path(folder.path().toStdString()) / kShippingJournalFile;
         if (!std::filesystem::exists(file))
             return 0;
         std::string error;
@@ -119,9 +127,13 @@ class JournalProcessTest : public QObject {
             if (shippedInJournal(folder) >= count)
                 return true;
             if (desk.state() == QProcess::NotRunning) {
-                QFile log(QDir(folder.path()).filePath(QStringLiteral("活动记录-%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
+                QFile log(
+                    QDir(folder.path())
+                        .filePath(QStringLiteral("活动记录-%1.log")
+                                      .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
                 log.open(QIODevice::ReadOnly);
-                qWarning("the program ended first: %s\n%s", desk.readAllStandardError().constData(), log.readAll().constData());
+                qWarning("the program ended first: %s\n%s", desk.readAllStandardError().constData(),
+                         log.readAll().constData());
                 return false;
             }
             desk.waitForFinished(50);
@@ -138,7 +150,8 @@ class JournalProcessTest : public QObject {
         for (const QString& line : QString::fromStdString(answer).split(QLatin1Char('\n'))) {
             const QStringList parts = line.split(QLatin1Char(' '));
             if (parts.size() == 4)
-                byOrder[parts[0].toStdString()].push_back(parts[2].toStdString() + (parts[3] == QStringLiteral("1") ? "" : " refused"));
+                byOrder[parts[0].toStdString()].push_back(
+                    parts[2].toStdString() + (parts[3] == QStringLiteral("1") ? "" : " refused"));
         }
         return byOrder;
     }
@@ -230,7 +243,8 @@ class JournalProcessTest : public QObject {
         QString refusal;
         const int refused = finish(second, &refusal, 60000);
         QVERIFY2(refused == 8, qPrintable(QStringLiteral("status %1: %2").arg(refused).arg(refusal)));
-        QVERIFY2(refusal.contains(QStringLiteral("已被另一个正在运行的 dropship-desk 使用")), qPrintable(refusal));
+        QVERIFY2(refusal.contains(QStringLiteral("已被另一个正在运行的 dropship-desk 使用")),
+                 qPrintable(refusal));
         QVERIFY(refusal.contains(QStringLiteral("(exit status 8)")));
         QString errors;
         const int status = finish(first, &errors);

@@ -59,6 +59,48 @@ TEST_F(ConsignRoutesTest, SubmissionsAreRecordedAndShown) {
     EXPECT_TRUE(has(get("/user/consign.htm?trade_id=3002"), "物流编号：SF123"));
 }
 
+// The switches the shipping tests misbehave with, as the consign page shows them over HTTP.
+TEST_F(ConsignRoutesTest, ScenariosMisbehaveAsAsked) {
+    const std::string submit = endpoints.consign + "/user/consign_submit.htm";
+    // A late confirmation: the form until the time has passed on the state's clock; a second
+    // submission meanwhile is received, not taken.
+    consign.confirmLate("3101", std::chrono::seconds(14));
+    http.httpRequest(submit, HttpMethod::Post, "trade_id=3101&logisCode=YTO&mailNo=YT1");
+    EXPECT_TRUE(has(get("/user/consign.htm?trade_id=3101"), "自己联系物流"));
+    http.httpRequest(submit, HttpMethod::Post, "trade_id=3101&logisCode=YTO&mailNo=YT2");
+    clock.advance(std::chrono::seconds(13));
+    EXPECT_FALSE(has(get("/user/consign.htm?trade_id=3101"), "物流编号"));
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(has(get("/user/consign.htm?trade_id=3101"), "物流编号：YT1 (YTO)"));
+    EXPECT_EQ(consign.shipments(),
+              (std::vector<Shipment>{{"3101", "YTO", "YT1", true}, {"3101", "YTO", "YT2", false}}));
+    // Failing reads: the next two, then the page again.
+    consign.failNextReads("3102", 2);
+    EXPECT_EQ(get("/user/consign.htm?trade_id=3102"), "");
+    EXPECT_EQ(get("/user/consign.htm?trade_id=3102"), "");
+    EXPECT_TRUE(has(get("/user/consign.htm?trade_id=3102"), "自己联系物流"));
+    // Shipped elsewhere: the page shows that waybill and carrier.
+    consign.markShipped("3103", "SF", "SF77");
+    EXPECT_TRUE(has(get("/user/consign.htm?trade_id=3103"), "物流编号：SF77 (SF)"));
+    // Closed: no form, and a submission is not taken.
+    consign.close("3104");
+    const std::string closed = get("/user/consign.htm?trade_id=3104");
+    EXPECT_TRUE(has(closed, "交易已关闭"));
+    EXPECT_FALSE(has(closed, "自己联系物流"));
+    EXPECT_EQ(readConsignCheck(closed), ConsignCheck::Closed);
+    http.httpRequest(submit, HttpMethod::Post, "trade_id=3104&logisCode=YTO&mailNo=YT4");
+    EXPECT_EQ(consign.shipments().back(), (Shipment{"3104", "YTO", "YT4", false}));
+    // Refused once: the first submission is not taken, the next is.
+    consign.refuse("3105", 1);
+    http.httpRequest(submit, HttpMethod::Post, "trade_id=3105&logisCode=YTO&mailNo=YT5");
+    http.httpRequest(submit, HttpMethod::Post, "trade_id=3105&logisCode=YTO&mailNo=YT6");
+    EXPECT_TRUE(has(get("/user/consign.htm?trade_id=3105"), "物流编号：YT6"));
+    // The session ends right after the submission: what follows is the log-in page.
+    consign.endSessionAfterSubmission("3106");
+    http.httpRequest(submit, HttpMethod::Post, "trade_id=3106&logisCode=YTO&mailNo=YT7");
+    EXPECT_FALSE(has(get("/user/consign.htm?trade_id=3107"), "自己联系物流"));
+}
+
 TEST_F(ConsignRoutesTest, CaptchaPageInUtf8) {
     consign.requireCaptcha("3003");
     const std::string page = get("/user/consign.htm?trade_id=3003");

@@ -4,7 +4,9 @@
 
 #include "../model/list_file_fixture.h"
 #include "consign_fixture.h"
+#include "full_disk_vfs.h"
 #include "shipping/batch_shipping.h"
+#include "shipping/journal_check.h"
 #include "shipping/match_preview.h"
 #include "shipping/shipping_journal.h"
 
@@ -327,7 +329,7 @@ TEST_F(JournaledShippingTest, AJournalThatCannotTakeTheRecordEndsTheRunBeforeThe
     EXPECT_TRUE(consign.shipments().empty());
     EXPECT_TRUE(browser.loadedUrls().empty());
     ASSERT_EQ(notices.informations().size(), 1u);
-    EXPECT_TRUE(notices.informations().front().starts_with("发货记录无法读写（磁盘已满"))
+    EXPECT_TRUE(notices.informations().front().starts_with("磁盘已满：发货记录无法读写（磁盘已满"))
         << notices.informations().front();
     EXPECT_EQ(outcome, JobOutcome::Failed);
     EXPECT_EQ(noticesBeforeStartEnabled, (std::vector<std::size_t>{0}));
@@ -466,6 +468,25 @@ TEST_F(JournaledShippingTest, ShipmentsTheListsLostAreWrittenBackFromTheJournal)
     EXPECT_NE(
         notices.informations().back().find("发货成功 1 个，失败 0 个，待确认 0 个，发货记录中已发货 3 个"),
         std::string::npos);
+}
+
+// The journal cannot even be set up (the disk filled before the run): the run ends before any page
+// opens, and the notice says that the disk is full, not what SQLite made of it.
+TEST_F(JournaledShippingTest, AJournalOnAFullDiskEndsTheRunSayingTheDiskIsFull) {
+    FullDiskVfs disk;
+    disk.setSpace(0);
+    TempDir fresh;
+    std::string error;
+    EXPECT_FALSE(ShippingJournal::open(fresh / kShippingJournalFile, error));
+    disk.setSpace(-1);
+    JobContext job = context();
+    EXPECT_EQ(endRunForJournal(job, error), ShipResult::JobEnded);
+    ASSERT_EQ(notices.informations().size(), 1u);
+    EXPECT_TRUE(notices.informations().front().starts_with("磁盘已满：发货记录无法读写"))
+        << notices.informations().front();
+    EXPECT_EQ(notices.informations().front().find("no such table"), std::string::npos);
+    EXPECT_EQ(job.outcome(), JobOutcome::Failed);
+    EXPECT_TRUE(browser.loadedUrls().empty());
 }
 
 // The preview says what the run then does: the pairs it would submit first are the submissions the

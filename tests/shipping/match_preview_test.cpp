@@ -16,6 +16,7 @@ struct Sale {
     const char* name = "张三"; // UTF-8
     const char* mobile = "13800001111";
     const char* carrier = "";
+    const char* time = "2024-05-01 10:00:00";
 };
 
 struct Purchase {
@@ -31,7 +32,7 @@ class MatchPreviewTest : public ::testing::Test {
     RowId addSale(const std::string& order, const Sale& sale) {
         const RowId row = sales.appendRow().id;
         sales.setCell(row, SalesColumn::OrderNumber, order);
-        sales.setCell(row, SalesColumn::OrderTime, "2024-05-01 10:00:00");
+        sales.setCell(row, SalesColumn::OrderTime, sale.time);
         sales.setCell(row, SalesColumn::Recipient, utf8ToGbk(sale.name));
         sales.setCell(row, SalesColumn::Mobile, sale.mobile);
         sales.setCell(row, SalesColumn::Carrier, utf8ToGbk(sale.carrier));
@@ -71,6 +72,13 @@ TEST_F(MatchPreviewTest, EachReasonForARowWithoutAShipment) {
          {},
          {{"张三", "138****1111", "YT1", "2024-05-01 10:00:00"}},
          PreviewStatus::PurchaseNotLater,
+         0},
+        // Read as the earliest time, it would pair with purchases from before the sale.
+        {"sale time empty", {"张三", "13800001111", "", ""}, {{}}, PreviewStatus::InvalidOrderTime, 0},
+        {"sale date without its time",
+         {"张三", "13800001111", "", "2024-05-01"},
+         {{}},
+         PreviewStatus::InvalidOrderTime,
          0},
         {"carrier not in the table",
          {},
@@ -162,17 +170,23 @@ TEST_F(MatchPreviewTest, TheJournalsWordOnAnOrder) {
     addSale("1001", {});
     addSale("1002", {"李四", "13900002222"});
     addSale("1003", {"王五", "13700003333"});
+    addSale("1004", {"赵六", "13600006666"});
     addPurchase({});
     addPurchase({"李四", "139****2222"});
     addPurchase({"王五", "137****3333"});
+    addPurchase({"赵六", "136****6666"});
     const auto shipped = journal->begin({"1001", "", "", "YT1", "", "YTO"});
     ASSERT_TRUE(shipped && journal->finish(*shipped, AttemptOutcome::Shipped));
     ASSERT_TRUE(journal->begin({"1002", "", "", "YT1", "", "YTO"})); // pending
+    const auto closed = journal->begin({"1004", "", "", "YT1", "", "YTO"});
+    ASSERT_TRUE(closed && journal->finish(*closed, AttemptOutcome::Closed));
     const std::vector<PreviewRow> preview = previewMatches(sales, purchases, journal.get());
-    ASSERT_EQ(preview.size(), 3u);
+    ASSERT_EQ(preview.size(), 4u);
     EXPECT_EQ(preview[0].status, PreviewStatus::InJournal);
     EXPECT_EQ(preview[1].status, PreviewStatus::OutcomeUnknown);
     EXPECT_EQ(preview[2].status, PreviewStatus::WouldShip);
+    EXPECT_EQ(preview[3].status, PreviewStatus::Closed);
+    EXPECT_STREQ(previewStatusText(PreviewStatus::InvalidOrderTime), "下单时间无效");
 }
 
 TEST_F(MatchPreviewTest, TheTableHasALinePerPairAndOneForARowWithout) {
