@@ -1,8 +1,8 @@
 #include "purchases/list_page_request.h"
 
 #include "jobs/job_context.h"
-#include "web/answer_text.h"
 #include "text/login_page.h"
+#include "web/answer_text.h"
 
 namespace dropship {
 

@@ -8,6 +8,7 @@
 #include "model/order_columns.h"
 #include "model/order_list.h"
 #include "shipping/shipping_journal.h"
+#include "sim_process.h"
 #include "text/gbk.h"
 #include "web/cookie_store.h"
 #include "web/http_client_curl.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -28,7 +28,7 @@ namespace dropship::test {
 class JournalProcessTest : public QObject {
     Q_OBJECT
 
-    QProcess m_sim;
+    SimProcess m_sim;
     QString m_simBase;
     QString m_consignOrigin;
     int m_nextOrder = 1;
@@ -141,6 +141,16 @@ class JournalProcessTest : public QObject {
         return false;
     }
 
+    // Twelve orders, and a program shipping them slowly enough to be met in the middle of its run:
+    // returns once it has shipped the first `shipments` of them.
+    std::vector<Order> shipSlowly(const QTemporaryDir& folder, QProcess& desk, int shipments) {
+        const std::vector<Order> orders = writeLists(folder, 12);
+        startDesk(desk, folder, QStringLiteral("0.3"));
+        if (!waitForShipments(desk, folder, shipments))
+            QTest::qFail("the run did not get to its first shipments", __FILE__, __LINE__);
+        return orders;
+    }
+
     // Every submission the simulator received, by order: its waybills in order.
     std::map<std::string, std::vector<std::string>> submissions() {
         CookieStore cookies;
@@ -190,22 +200,11 @@ class JournalProcessTest : public QObject {
 
   private slots:
     void initTestCase() {
-        m_sim.start(QStringLiteral(DROPSHIP_SIM_PATH), {});
-        QVERIFY(m_sim.waitForStarted());
         QString printed;
-        const QRegularExpression base(QStringLiteral("--sim-origin-base (\\S+)"));
-        for (int i = 0; i < 100 && !base.match(printed).hasMatch(); ++i) {
-            m_sim.waitForReadyRead(100);
-            printed += QString::fromUtf8(m_sim.readAllStandardOutput());
-        }
-        m_simBase = base.match(printed).captured(1);
-        m_consignOrigin = QRegularExpression(QStringLiteral("consign\\s+(\\S+)")).match(printed).captured(1);
-        QVERIFY2(!m_simBase.isEmpty() && !m_consignOrigin.isEmpty(), qPrintable(printed));
-    }
-
-    void cleanupTestCase() {
-        m_sim.terminate();
-        m_sim.waitForFinished();
+        QVERIFY2(m_sim.start(printed), qPrintable(printed));
+        m_simBase = m_sim.base();
+        m_consignOrigin = m_sim.origin(QStringLiteral("consign"));
+        QVERIFY2(!m_consignOrigin.isEmpty(), qPrintable(printed));
     }
 
     // Killed (SIGKILL) after the 5th, the 17th and the 31st shipment of 40, then started again
@@ -234,10 +233,10 @@ class JournalProcessTest : public QObject {
     void aSecondProgramOnTheFolderIsRefused() {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        const std::vector<Order> orders = writeLists(folder, 12);
         QProcess first;
-        startDesk(first, folder, QStringLiteral("0.3"));
-        QVERIFY(waitForShipments(first, folder, 1));
+        const std::vector<Order> orders = shipSlowly(folder, first, 1);
+        if (QTest::currentTestFailed())
+            return;
         QProcess second;
         startDesk(second, folder);
         QString refusal;
@@ -257,10 +256,10 @@ class JournalProcessTest : public QObject {
     void aTerminationSignalStopsTheRun() {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        const std::vector<Order> orders = writeLists(folder, 12);
         QProcess desk;
-        startDesk(desk, folder, QStringLiteral("0.3"));
-        QVERIFY(waitForShipments(desk, folder, 2));
+        const std::vector<Order> orders = shipSlowly(folder, desk, 2);
+        if (QTest::currentTestFailed())
+            return;
         desk.terminate();
         QString errors;
         QCOMPARE(finish(desk, &errors, 60000), 6);

@@ -5,6 +5,7 @@
 #include "model/list_file.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
+#include "sim_process.h"
 #include "text/gbk.h"
 #include "web/cookie_store.h"
 #include "web/http_client_curl.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
@@ -23,7 +23,7 @@ class RunChainProcessTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_folder;
-    QProcess m_sim;
+    SimProcess m_sim;
     QString m_simBase;
     QString m_consignOrigin;
     QString m_workbenchOrigin;
@@ -65,25 +65,12 @@ class RunChainProcessTest : public QObject {
   private slots:
     void initTestCase() {
         QVERIFY(m_folder.isValid());
-        m_sim.start(QStringLiteral(DROPSHIP_SIM_PATH), {});
-        QVERIFY(m_sim.waitForStarted());
         QString printed;
-        const QRegularExpression base(QStringLiteral("--sim-origin-base (\\S+)"));
-        for (int i = 0; i < 100 && !base.match(printed).hasMatch(); ++i) {
-            m_sim.waitForReadyRead(100);
-            printed += QString::fromUtf8(m_sim.readAllStandardOutput());
-        }
-        m_simBase = base.match(printed).captured(1);
-        QVERIFY2(!m_simBase.isEmpty(), qPrintable(printed));
-        m_consignOrigin = QRegularExpression(QStringLiteral("consign\\s+(\\S+)")).match(printed).captured(1);
-        m_workbenchOrigin =
-            QRegularExpression(QStringLiteral("sellerWorkbench\\s+(\\S+)")).match(printed).captured(1);
+        QVERIFY2(m_sim.start(printed), qPrintable(printed));
+        m_simBase = m_sim.base();
+        m_consignOrigin = m_sim.origin(QStringLiteral("consign"));
+        m_workbenchOrigin = m_sim.origin(QStringLiteral("sellerWorkbench"));
         QVERIFY(!m_consignOrigin.isEmpty() && !m_workbenchOrigin.isEmpty());
-    }
-
-    void cleanupTestCase() {
-        m_sim.terminate();
-        m_sim.waitForFinished();
     }
 
     void salesStepsFetchTheDemoOrders() {

@@ -60,7 +60,8 @@ class WorkingFolderLockTest : public QObject {
     }
 
     void theRefusalBoxSaysWhyAndEndsWhenClosed() {
-        QMessageBox* box = showFolderInUse(QStringLiteral("工作文件夹 /x 已被另一个正在运行的 dropship-desk 使用"));
+        QMessageBox* box =
+            showFolderInUse(QStringLiteral("工作文件夹 /x 已被另一个正在运行的 dropship-desk 使用"));
         bool finished = false;
         connect(box, &QMessageBox::finished, this, [&] { finished = true; });
         QVERIFY(openBox(QStringLiteral("文件夹正在使用")));
