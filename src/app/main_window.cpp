@@ -117,12 +117,16 @@ void MainWindow::showManualShippingBox() {
 std::optional<std::filesystem::path> MainWindow::chooseOrderFile(const std::filesystem::path& startFolder) {
     if (m_fileChooser)
         return m_fileChooser(startFolder);
-    const QString chosen = QFileDialog::getOpenFileName(
-        this, QStringLiteral("导入订单"), QString::fromStdString(startFolder.string()),
-        QStringLiteral("订单文件 (*.xlsx *.xls *.csv);;所有文件 (*)"));
-    if (chosen.isEmpty())
+    // The window's own picker, not a dialog of Qt's making: that one opens every file of the
+    // folder to name its type, and closing those opens drops the journal's SQLite locks for the
+    // whole process (POSIX locks belong to the process, not the descriptor).
+    auto* picker = findChild<QFileDialog*>(QStringLiteral("通用对话框1"));
+    picker->setWindowTitle(QStringLiteral("导入订单"));
+    picker->setNameFilter(QStringLiteral("订单文件 (*.xlsx *.xls *.csv);;所有文件 (*)"));
+    picker->setDirectory(QString::fromStdString(startFolder.string()));
+    if (picker->exec() != QDialog::Accepted || picker->selectedFiles().isEmpty())
         return std::nullopt;
-    return std::filesystem::path(chosen.toStdString());
+    return std::filesystem::path(picker->selectedFiles().constFirst().toStdString());
 }
 
 std::string MainWindow::importFileText() const {

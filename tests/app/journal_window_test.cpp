@@ -2,6 +2,7 @@
 // filters it and exports what it shows.
 
 #include "app/journal_window.h"
+#include "app/plain_file_icons.h"
 #include "app_test_support.h"
 #include "shipping/shipping_journal.h"
 #include "text/date_time_text.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +184,35 @@ class JournalWindowTest : public QObject {
             QVERIFY(locksHeldOn(sharedMemory) > 0);
         }
         QDir::setCurrent(before);
+    }
+
+    // The import asks for its file through the window's own picker, the one that never opens the
+    // folder's files; a dialog of Qt's making would, and drop the journal's locks while it is open
+    // during a batch run.
+    void theImportAsksThroughThePickerThatLeavesLocksAlone() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        TestWindow window(windowConfig(folder));
+        window.show();
+        // What the dialog was, read while it is up: a dialog of Qt's making is gone once it returns.
+        QString shownName;
+        bool shownWithPlainIcons = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &window, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return; // not up yet
+            look.stop();
+            shownName = modal->objectName();
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            shownWithPlainIcons = dialog && dialog->iconProvider() == &plainFileIcons();
+            QMetaObject::invokeMethod(modal, "reject"); // cancelled: a slot, protected for callers
+        });
+        look.start(10);
+        const auto chosen = window.chooseOrderFile(folder.path().toStdString());
+        QCOMPARE(shownName, QStringLiteral("通用对话框1"));
+        QVERIFY(shownWithPlainIcons);
+        QVERIFY(!chosen); // cancelled: nothing to import
     }
 
     void anUnreadableJournalIsToldInTheWindow() {
