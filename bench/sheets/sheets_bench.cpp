@@ -3,8 +3,9 @@
 // the program's own file. Then the same import and export beside the fastest independent tools
 // here (measured: gnumeric's ssconvert reads a 100,000-row workbook in about the time xlsx2csv
 // takes, LibreOffice and openpyxl take longer; Python's xlsxwriter writes one about three times
-// faster than ssconvert), run as processes on the same files ("ratio" = ours / theirs), and the
-// import's peak memory above the resting size (counter "peak_MB"), for 6 and for 32 columns.
+// faster than ssconvert), run as processes on the same files ("ratio" = ours / theirs), the
+// export into a template workbook beside the export without one, and the import's peak memory
+// above the resting size (counter "peak_MB"), for 6 and for 32 columns.
 #include "../bench_timing.h"
 #include "model/list_file.h"
 #include "model/order_columns.h"
@@ -138,6 +139,17 @@ Workspace& workspace() {
 
 using bench::secondsOf;
 
+// One export of the list into folder, timed; the workbook is removed again.
+double timedExport(benchmark::State& state, const OrderList& list, const std::filesystem::path& folder,
+                   const DateTime& now) {
+    ExportResult result;
+    const double seconds = secondsOf([&] { result = exportPurchaseList(list, folder, now); });
+    if (!result.ok())
+        state.SkipWithError(result.error.c_str());
+    std::filesystem::remove(result.file);
+    return seconds;
+}
+
 void BM_ExportPurchaseList(benchmark::State& state) {
     Workspace& space = workspace();
     double measured = 0;
@@ -145,11 +157,7 @@ void BM_ExportPurchaseList(benchmark::State& state) {
     int second = 0;
     for (auto _ : state) {
         const DateTime now{2024, 5, 12, 10, 0, ++second};
-        ExportResult result;
-        const double seconds = secondsOf([&] { result = exportPurchaseList(space.list, space.folder, now); });
-        if (!result.ok())
-            state.SkipWithError(result.error.c_str());
-        std::filesystem::remove(result.file);
+        const double seconds = timedExport(state, space.list, space.folder, now);
         state.SetIterationTime(seconds);
         measured += seconds;
         baseline += secondsOf([&] { benchmark::DoNotOptimize(saveList(space.list, space.listFile)); });
@@ -254,11 +262,7 @@ wb.close()
     int second = 0;
     for (auto _ : state) {
         const DateTime now{2024, 5, 13, 10, 0, ++second};
-        ExportResult result;
-        const double seconds = secondsOf([&] { result = exportPurchaseList(space.list, space.folder, now); });
-        if (!result.ok())
-            state.SkipWithError(result.error.c_str());
-        std::filesystem::remove(result.file);
+        const double seconds = timedExport(state, space.list, space.folder, now);
         state.SetIterationTime(seconds);
         measured += seconds;
         const std::filesystem::path out = space.folder / "xlsxwriter.xlsx";
@@ -297,9 +301,51 @@ void BM_ImportPeakMemory(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
 }
 
+// The export into a template workbook (its package copied, the list written into its first sheet)
+// against the same export without a template in the same run (a new workbook written by
+// libxlsxwriter): what keeping the template costs.
+void BM_ExportIntoTemplate(benchmark::State& state) {
+    Workspace& space = workspace();
+    const std::filesystem::path folder = space.folder / "with-template";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path scriptFile = space.folder / "template.py";
+    std::ofstream(scriptFile) << R"py(
+import sys, openpyxl
+from openpyxl.styles import Font, PatternFill
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "采购明细"
+for column in range(1, 15):
+    cell = ws.cell(row=1, column=column, value=f"第{column}列")
+    cell.font, cell.fill = Font(bold=True), PatternFill("solid", fgColor="FFFFFF00")
+for column, width in (("A", 8), ("D", 24), ("E", 40), ("H", 40)):
+    ws.column_dimensions[column].width = width
+ws.freeze_panes = "A2"
+ws["P1"] = "=COUNTA(D:D)"
+wb.create_sheet("汇总")["A1"] = "合计"
+wb.save(sys.argv[1])
+)py";
+    if (!runProgram({"/usr/bin/python3", scriptFile.string(), (folder / kExportTemplateFile).string()})) {
+        state.SkipWithError("python3-openpyxl did not run");
+        return;
+    }
+    double measured = 0;
+    double baseline = 0;
+    int second = 0;
+    for (auto _ : state) {
+        const DateTime now{2024, 5, 14, 10, 0, ++second};
+        const double seconds = timedExport(state, space.list, folder, now);
+        state.SetIterationTime(seconds);
+        measured += seconds;
+        baseline += timedExport(state, space.list, space.folder, now);
+    }
+    bench::reportRatio(state, measured, baseline);
+}
+
 BENCHMARK(BM_ImportBesideSsconvert)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportBesideXlsxwriter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportPeakMemory)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExportIntoTemplate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportPurchaseList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportOrderFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,14 +1,17 @@
 #include "sheets/purchase_export.h"
 
 #include "model/order_columns.h"
+#include "sheets/template_export.h"
 #include "sheets/xlsx_reader.h"
 #include "sheets/xlsx_writer.h"
 #include "text/gbk.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace dropship {
@@ -30,13 +33,12 @@ std::string timeStamp(const DateTime& t) {
     return stamp;
 }
 
-// The template's first sheet with the list over it; listRows gets the number of list rows, read in
-// the same pass as the cells (a job may append meanwhile).
-Sheet exportSheet(const OrderList& purchases, const std::filesystem::path& folder, int& listRows) {
-    SheetRead templateRead = readXlsx(folder / kExportTemplateFile);
-    Sheet sheet = templateRead.ok() ? std::move(templateRead.sheet) : Sheet{};
+// The list's cells written over a sheet (the template's values, or nothing): visit hands each
+// list row on in order. listRows gets the number of rows handed on.
+Sheet listOver(Sheet sheet, const std::function<void(const std::function<void(const PackedRow&)>&)>& visit,
+               int& listRows) {
     int row = 0;
-    purchases.forEachRow([&](const PackedRow& cells) {
+    visit([&](const PackedRow& cells) {
         if (sheet.rows.size() <= static_cast<std::size_t>(row))
             sheet.rows.resize(static_cast<std::size_t>(row) + 1);
         auto& sheetRow = sheet.rows[static_cast<std::size_t>(row)];
@@ -49,6 +51,48 @@ Sheet exportSheet(const OrderList& purchases, const std::filesystem::path& folde
     });
     listRows = row;
     return sheet;
+}
+
+// The list's rows as they are at one moment (a job may append meanwhile), copied quickly so that
+// the list is locked only that long.
+std::vector<PackedRow> listRowsNow(const OrderList& purchases) {
+    std::vector<PackedRow> rows;
+    rows.reserve(static_cast<std::size_t>(purchases.rowCount()));
+    std::array<std::string_view, PurchaseColumn::Count> cells;
+    purchases.forEachRow([&](const PackedRow& row) {
+        for (int column = 0; column < PurchaseColumn::Count; ++column)
+            cells[static_cast<std::size_t>(column)] = row.cell(column);
+        rows.emplace_back(cells, PurchaseColumn::Count);
+    });
+    return rows;
+}
+
+// The workbook in temporary: the template's package with the list in its first sheet, or, when
+// there is no template or it cannot be kept, a new workbook of the template's first sheet's values
+// (if they read) with the list over them.
+XlsxWrite writeExport(const OrderList& purchases, const std::filesystem::path& folder,
+                      const std::filesystem::path& temporary, int& listRows) {
+    const std::filesystem::path templateFile = folder / kExportTemplateFile;
+    std::error_code noTemplate;
+    if (!std::filesystem::is_regular_file(templateFile, noTemplate)) {
+        const Sheet sheet = listOver(
+            Sheet{}, [&](const auto& visitRow) { purchases.forEachRow(visitRow); }, listRows);
+        return writeXlsx(temporary, sheet, TextArea{listRows, PurchaseColumn::Count});
+    }
+    const std::vector<PackedRow> rows = listRowsNow(purchases);
+    TemplateWrite intoTemplate = writeIntoTemplate(templateFile, temporary, rows, PurchaseColumn::Count);
+    listRows = static_cast<int>(rows.size());
+    if (intoTemplate.outcome != TemplateWrite::Outcome::Unusable)
+        return XlsxWrite{std::move(intoTemplate.error), std::move(intoTemplate.cutRows)};
+    SheetRead templateRead = readXlsx(templateFile);
+    const Sheet sheet = listOver(
+        templateRead.ok() ? std::move(templateRead.sheet) : Sheet{},
+        [&](const auto& visitRow) {
+            for (const PackedRow& row : rows)
+                visitRow(row);
+        },
+        listRows);
+    return writeXlsx(temporary, sheet, TextArea{listRows, PurchaseColumn::Count});
 }
 
 std::string systemError(const char* what, const std::filesystem::path& file) {
@@ -117,8 +161,7 @@ ExportResult exportPurchaseList(const OrderList& purchases, const std::filesyste
     const std::filesystem::path temporary = temporaryName;
 
     int listRows = 0;
-    const Sheet sheet = exportSheet(purchases, folder, listRows);
-    const XlsxWrite written = writeXlsx(temporary, sheet, TextArea{listRows, PurchaseColumn::Count});
+    const XlsxWrite written = writeExport(purchases, folder, temporary, listRows);
     if (!written.ok()) {
         ::unlink(temporary.c_str());
         result.error = result.file.string() + "：" + written.error;

@@ -1,8 +1,9 @@
 #pragma once
 // The export of the whole purchase list (the purchase tab's 导出到EXCEL button) into a new .xlsx
 // workbook in the working folder: list row r in sheet row r + 1, the 14 columns in A to N, no
-// header row, every cell as text. The template "买家订单详情.xlsx" in the same folder, when it
-// reads, gives the first sheet's values the list's cells are written over; it is never written.
+// header row, every cell as text. The template "买家订单详情.xlsx" in the same folder, when there
+// is one, is copied whole with the list written into its first sheet (template_export.h); it is
+// never written itself.
 
 #include "jobs/command_views.h"
 #include "model/order_list.h"

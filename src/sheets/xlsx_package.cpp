@@ -1,6 +1,7 @@
 #include "sheets/xlsx_package.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <minizip/unzip.h>
 
@@ -70,6 +71,31 @@ bool ZipReader::streamPart(const std::string& name,
     return true;
 }
 
+bool ZipReader::streamStoredPart(const std::string& name,
+                                 const std::function<bool(std::string_view piece)>& consume,
+                                 StoredPart& stored) {
+    if (!m_zip || unzLocateFile(m_zip, name.c_str(), 2 /* part names ignore case */) != UNZ_OK)
+        return false;
+    unz_file_info64 info{};
+    int method = 0;
+    if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unzOpenCurrentFile2(m_zip, &method, nullptr, 1 /* raw */) != UNZ_OK)
+        return false;
+    stored = StoredPart{method,
+                        static_cast<std::uint32_t>(info.crc),
+                        info.uncompressed_size,
+                        static_cast<std::uint32_t>(info.dosDate),
+                        static_cast<std::uint32_t>(info.internal_fa),
+                        static_cast<std::uint32_t>(info.external_fa)};
+    static thread_local char buffer[1 << 16];
+    int got = 0;
+    bool consumed = true;
+    while (consumed && (got = unzReadCurrentFile(m_zip, buffer, sizeof buffer)) > 0)
+        consumed = consume(std::string_view(buffer, static_cast<std::size_t>(got)));
+    unzCloseCurrentFile(m_zip);
+    return consumed && got == 0;
+}
+
 std::optional<std::string> ZipReader::readPart(const std::string& name, std::string& error) {
     std::string bytes;
     const bool read = streamPart(
@@ -103,10 +129,15 @@ std::string_view attributeNamed(const pugi::xml_node& node, std::string_view nam
     return {};
 }
 
+int attributeNumber(std::string_view text, int fallback) {
+    int value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() ? value : fallback;
+}
+
 bool parseXmlPart(pugi::xml_document& document, std::string& bytes, const std::string& part,
-                  std::string& error) {
-    const pugi::xml_parse_result parsed = document.load_buffer_inplace(
-        bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+                  std::string& error, unsigned options) {
+    const pugi::xml_parse_result parsed = document.load_buffer_inplace(bytes.data(), bytes.size(), options);
     if (!parsed) {
         error = "工作簿中的 " + part + " 不是有效的XML（第 " + std::to_string(parsed.offset) + " 字节处）";
         return false;
@@ -147,6 +178,8 @@ std::optional<WorkbookLayout> readWorkbookLayout(ZipReader& zip, std::string& er
             layout.sharedStringsPart = target;
         else if (type.ends_with("/styles"))
             layout.stylesPart = target;
+        else if (type.ends_with("/calcChain"))
+            layout.calcChainPart = target;
         else
             sheetRelations[attributeNamed(relation, "Id")] = {type, target};
     }

@@ -38,6 +38,19 @@ class ZipReader {
                     const std::function<bool(std::string_view piece, double done)>& consume,
                     std::string& error, bool* ended = nullptr);
 
+    // A part's bytes as the archive stores them (compressed), for a copy that keeps them: false
+    // when the part is missing or cannot be read, or consume returned false.
+    struct StoredPart {
+        int method = 0; // 0 stored, 8 deflated
+        std::uint32_t crc = 0;
+        std::uint64_t size = 0; // uncompressed
+        std::uint32_t dosDate = 0;
+        std::uint32_t internalAttributes = 0;
+        std::uint32_t externalAttributes = 0;
+    };
+    bool streamStoredPart(const std::string& name, const std::function<bool(std::string_view piece)>& consume,
+                          StoredPart& stored);
+
   private:
     void* m_zip = nullptr;
 };
@@ -46,9 +59,11 @@ class ZipReader {
 std::string_view localName(std::string_view qualifiedName);
 pugi::xml_node childNamed(const pugi::xml_node& parent, std::string_view name);
 std::string_view attributeNamed(const pugi::xml_node& node, std::string_view name);
+// The whole number an attribute's text starts with, or fallback when it starts with none.
+int attributeNumber(std::string_view text, int fallback);
 // Parses bytes in place (the document points into them); false with a Chinese reason.
 bool parseXmlPart(pugi::xml_document& document, std::string& bytes, const std::string& part,
-                  std::string& error);
+                  std::string& error, unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single);
 
 // What the workbook part and its relationships say.
 struct WorkbookSheet {
@@ -61,6 +76,7 @@ struct WorkbookLayout {
     std::vector<WorkbookSheet> sheets; // in the workbook's order
     std::string sharedStringsPart;     // empty when there is none
     std::string stylesPart;
+    std::string calcChainPart; // the order of recalculation a spreadsheet kept; empty when none
     bool date1904 = false;
 };
 // Nothing when the archive has no workbook part or it cannot be read (error says why).

@@ -1,5 +1,6 @@
 #include "sheets/xlsx_reader.h"
 
+#include "sheets/cell_reference.h"
 #include "sheets/cell_text.h"
 #include "sheets/xlsx_package.h"
 #include "sheets/xml_stream.h"
@@ -12,14 +13,6 @@
 namespace dropship {
 
 namespace {
-
-constexpr int kMaxRows = 1048576;
-
-int toInt(std::string_view text, int fallback) {
-    int value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    return result.ec == std::errc() ? value : fallback;
-}
 
 // Text in cells is written with _xHHHH_ for characters XML cannot hold (control characters).
 void appendUnescaped(std::string& out, std::string_view text) {
@@ -51,20 +44,6 @@ void appendUnescaped(std::string& out, std::string_view text) {
         }
         pos = mark + 7;
     }
-}
-
-// Column and row (0-based) of a reference such as "AB12"; -1 for a part that is missing or that
-// no sheet can hold.
-std::pair<int, int> parseReference(std::string_view reference) {
-    constexpr int kLastColumn = 16384;
-    int column = 0;
-    std::size_t i = 0;
-    for (; i < reference.size() && reference[i] >= 'A' && reference[i] <= 'Z'; ++i)
-        // Letters past the last column are read but not counted: the count would overflow.
-        if (column <= kLastColumn)
-            column = column * 26 + (reference[i] - 'A' + 1);
-    const int row = toInt(reference.substr(i), 0);
-    return {i == 0 || column > kLastColumn ? -1 : column - 1, row >= 1 ? row - 1 : -1};
 }
 
 // The shared strings, all in one text: a workbook of 100,000 rows holds hundreds of thousands.
@@ -127,10 +106,10 @@ std::vector<NumberFormatKind> readStyleKinds(ZipReader& zip, const std::string& 
     const pugi::xml_node root = childNamed(document, "styleSheet");
     std::vector<std::pair<int, NumberFormatKind>> customFormats;
     for (pugi::xml_node format : childNamed(root, "numFmts").children())
-        customFormats.emplace_back(toInt(attributeNamed(format, "numFmtId"), -1),
+        customFormats.emplace_back(attributeNumber(attributeNamed(format, "numFmtId"), -1),
                                    formatCodeKind(attributeNamed(format, "formatCode")));
     for (pugi::xml_node xf : childNamed(root, "cellXfs").children()) {
-        const int id = toInt(attributeNamed(xf, "numFmtId"), 0);
+        const int id = attributeNumber(attributeNamed(xf, "numFmtId"), 0);
         NumberFormatKind kind = builtInFormatKind(id);
         for (const auto& [customId, customKind] : customFormats)
             if (customId == id)
@@ -158,7 +137,7 @@ class WorksheetStream : public XmlStream {
             m_column = reference.empty() ? m_column + 1 : parseReference(reference).first;
             m_wanted = m_column >= 0 && m_column < m_limits.maxColumns && m_sink.wantsColumn(m_column);
             m_type = attribute(attributes, "t");
-            m_style = toInt(attribute(attributes, "s"), 0);
+            m_style = attributeNumber(attribute(attributes, "s"), 0);
             m_value.clear();
             m_inlineText.clear();
             m_cellHasValue = false;
@@ -172,10 +151,11 @@ class WorksheetStream : public XmlStream {
             m_capture = Capture::InlineText;
             m_piece.clear();
         } else if (name == "row") {
-            // Kept within -1..kMaxRows, so that neither this nor the next row's count overflows.
-            m_row = static_cast<int>(std::clamp(toInt(attribute(attributes, "r"), m_lastRow + 2) - 1LL, -1LL,
-                                                static_cast<long long>(kMaxRows)));
-            if (m_row >= kMaxRows)
+            // Kept within -1..kSheetRows, so that neither this nor the next row's count overflows.
+            m_row =
+                static_cast<int>(std::clamp(attributeNumber(attribute(attributes, "r"), m_lastRow + 2) - 1LL,
+                                            -1LL, static_cast<long long>(kSheetRows)));
+            if (m_row >= kSheetRows)
                 m_row = -1;
             if (m_row >= 0)
                 m_lastRow = m_row;
@@ -242,7 +222,7 @@ class WorksheetStream : public XmlStream {
     SheetCell cellValue() const {
         const std::string_view value = m_value;
         if (m_type == "s") {
-            const int index = toInt(value, -1);
+            const int index = attributeNumber(value, -1);
             if (index >= 0)
                 return {std::string(m_strings.at(static_cast<std::size_t>(index))), CellKind::Text};
             return {};

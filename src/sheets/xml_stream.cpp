@@ -52,4 +52,12 @@ std::string_view XmlStream::attribute(const char** attributes, std::string_view 
     return {};
 }
 
+std::uint64_t XmlStream::eventOffset() const {
+    return static_cast<std::uint64_t>(XML_GetCurrentByteIndex(static_cast<XML_Parser>(m_parser)));
+}
+
+std::size_t XmlStream::eventLength() const {
+    return static_cast<std::size_t>(XML_GetCurrentByteCount(static_cast<XML_Parser>(m_parser)));
+}
+
 } // namespace dropship

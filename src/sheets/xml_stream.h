@@ -2,6 +2,7 @@
 // An XML part parsed as it is unzipped, piece by piece, with expat: a worksheet of 100,000 rows
 // never needs its whole text, or a tree of it, in memory.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,12 @@ class XmlStream {
     void stop();
 
     static std::string_view attribute(const char** attributes, std::string_view name);
+
+    // Where the event being handled lies in the part: the offset of its first byte and its length
+    // (an element's start: its whole tag; an end: its end tag, or nothing, at the end of the tag,
+    // for an element written as one tag "<c/>").
+    std::uint64_t eventOffset() const;
+    std::size_t eventLength() const;
 
   private:
     struct Handlers;

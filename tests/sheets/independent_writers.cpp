@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +80,23 @@ std::filesystem::path convertWithLibreOffice(const std::filesystem::path& file, 
     const std::string extension = filter.substr(0, filter.find(':'));
     const std::filesystem::path converted = folder / (file.stem().string() + "." + extension);
     return run.ok() && std::filesystem::exists(converted) ? converted : std::filesystem::path();
+}
+
+std::vector<std::pair<std::string, std::string>> firstSheetAsCsv(const std::filesystem::path& workbook,
+                                                                 const std::filesystem::path& folder,
+                                                                 std::string& error) {
+    const std::filesystem::path csv =
+        convertWithLibreOffice(workbook, "csv:Text - txt - csv (StarCalc):44,34,76", folder, error);
+    if (csv.empty())
+        return {};
+    const ToolRun xlsx2csv = runProgram({"/usr/bin/xlsx2csv", workbook.string()});
+    if (!xlsx2csv.ok()) {
+        error = xlsx2csv.output + " (needs Debian's xlsx2csv: scripts/setup)";
+        return {};
+    }
+    std::ifstream in(csv, std::ios::binary);
+    const std::string libreOffice((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return {{"LibreOffice", libreOffice}, {"xlsx2csv", xlsx2csv.output}};
 }
 
 } // namespace dropship::test

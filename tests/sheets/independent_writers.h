@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dropship::test {
@@ -27,5 +28,11 @@ std::filesystem::path convertWithLibreOffice(const std::filesystem::path& file, 
                                              const std::string& inputFilter = {});
 
 ToolRun runProgram(const std::vector<std::string>& argv);
+
+// A workbook's first sheet as CSV from LibreOffice (converting in folder) and from xlsx2csv, each
+// with the reader's name; nothing, with why in error, when either could not read it.
+std::vector<std::pair<std::string, std::string>> firstSheetAsCsv(const std::filesystem::path& workbook,
+                                                                 const std::filesystem::path& folder,
+                                                                 std::string& error);
 
 } // namespace dropship::test

@@ -162,7 +162,8 @@ TEST_F(PurchaseExportTest, FolderThatCannotBeWrittenIsReported) {
 }
 
 // One cell past a spreadsheet cell's 32,767 characters once failed the whole export (with the
-// library's English words in the message): it is cut at the limit and the notice names its row.
+// library's English words in the message): it is cut at the limit and the notice names its row,
+// in a new workbook and in a copy of the template alike.
 TEST_F(PurchaseExportTest, CellTooLongForExcelIsCutAndItsRowNamed) {
     fill(3);
     std::string title;
@@ -170,16 +171,37 @@ TEST_F(PurchaseExportTest, CellTooLongForExcelIsCutAndItsRowNamed) {
         title += utf8ToGbk("长"); // 40,000 bytes of GBK, 20,000 characters: fits
     m_purchases.setCell(0, PurchaseColumn::ItemTitle, title);
     m_purchases.setCell(2, PurchaseColumn::Address, std::string(40000, 'x'));
-    RecordingViews views;
-    runPurchaseExport(views, m_purchases, m_folder.path(), kNow);
-    EXPECT_TRUE(views.warnings.empty());
-    ASSERT_EQ(views.informations.size(), 1u);
-    EXPECT_EQ(views.informations[0],
-              "已导出到 " + exportFileName(kNow) + "，但第 3 行有内容超过表格一格能放的 32767 个字，已截断");
-    const Sheet sheet = readBack(m_folder / exportFileName(kNow));
-    EXPECT_EQ(sheet.text(0, PurchaseColumn::ItemTitle), gbkToUtf8(title));
-    EXPECT_EQ(sheet.text(2, PurchaseColumn::Address), std::string(32767, 'x'));
-    EXPECT_EQ(sheet.text(2, PurchaseColumn::OrderNumber), "1234567890123452");
+    for (const bool withTemplate : {false, true}) {
+        SCOPED_TRACE(withTemplate ? "template" : "new workbook");
+        if (withTemplate)
+            writeXlsxFixture(m_folder / kExportTemplateFile, {{text("模板")}});
+        std::filesystem::remove(m_folder / exportFileName(kNow));
+        RecordingViews views;
+        runPurchaseExport(views, m_purchases, m_folder.path(), kNow);
+        EXPECT_TRUE(views.warnings.empty());
+        ASSERT_EQ(views.informations.size(), 1u);
+        EXPECT_EQ(views.informations[0], "已导出到 " + exportFileName(kNow) +
+                                             "，但第 3 行有内容超过表格一格能放的 32767 个字，已截断");
+        const Sheet sheet = readBack(m_folder / exportFileName(kNow));
+        EXPECT_EQ(sheet.text(0, PurchaseColumn::ItemTitle), gbkToUtf8(title));
+        EXPECT_EQ(sheet.text(2, PurchaseColumn::Address), std::string(32767, 'x'));
+        EXPECT_EQ(sheet.text(2, PurchaseColumn::OrderNumber), "1234567890123452");
+    }
+}
+
+// A template this export cannot copy (here one without the styles every spreadsheet writes) still
+// gives its first sheet's values.
+TEST_F(PurchaseExportTest, TemplateThatCannotBeCopiedGivesItsValues) {
+    fill(1);
+    writeRawXlsx(m_folder / kExportTemplateFile,
+                 R"(<row r="1"><c r="P1" t="inlineStr"><is><t>旁边</t></is></c></row>)"
+                 R"(<row r="3"><c r="A3" t="inlineStr"><is><t>下面</t></is></c></row>)");
+    const ExportResult result = exportPurchaseList(m_purchases, m_folder.path(), kNow);
+    ASSERT_TRUE(result.ok()) << result.error;
+    const Sheet sheet = readBack(result.file);
+    EXPECT_EQ(sheet.text(0, PurchaseColumn::Recipient), "收件人");
+    EXPECT_EQ(sheet.text(0, 15), "旁边");
+    EXPECT_EQ(sheet.text(2, 0), "下面");
 }
 
 TEST(CellTextWithinLimit, CutsOnACharacterBoundary) {

@@ -55,14 +55,10 @@ TEST(TableExports, WorkbookOfTextCellsReadsTheSameEverywhere) {
     const std::filesystem::path file = folder / "table.xlsx";
     ASSERT_TRUE(writeXlsx(file, sheet, TextArea{2, static_cast<int>(kCells.size())}).ok());
 
-    std::string output;
-    const std::filesystem::path csv =
-        convertWithLibreOffice(file, "csv:Text - txt - csv (StarCalc):44,34,76", folder / "lo", output);
-    ASSERT_FALSE(csv.empty()) << output;
-    const ToolRun xlsx2csv = runProgram({"/usr/bin/xlsx2csv", file.string()});
-    ASSERT_TRUE(xlsx2csv.ok()) << xlsx2csv.output << " (needs Debian's xlsx2csv: scripts/setup)";
-    for (const auto& [reader, text] : {std::pair<std::string, std::string>{"LibreOffice", readBytes(csv)},
-                                       {"xlsx2csv", xlsx2csv.output}}) {
+    std::string error;
+    const auto readings = firstSheetAsCsv(file, folder / "lo", error);
+    ASSERT_FALSE(readings.empty()) << error;
+    for (const auto& [reader, text] : readings) {
         const Sheet back = readCsv(text);
         for (std::size_t column = 0; column < kCells.size(); ++column)
             EXPECT_EQ(back.text(1, static_cast<int>(column)), kCells[column]) << reader << " " << column;
