@@ -1,4 +1,5 @@
-// Reading a 100,000-record order export into the sales list, against the floor of any reader:
+// Reading a 100,000-record order export into an empty sales list (each record merged by its order
+// number, as every fetch does), against the floor of any reader:
 // one pass that finds every record separator and every comma with memmem / memchr.
 // Goal: ratio (parse time / floor time) at most 3.
 
@@ -6,6 +7,7 @@
 #include "jobs/job_list.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
+#include "sales/sales_merge.h"
 #include "sales/sales_report_parser.h"
 #include "sim/routes/sales_report_writer.h"
 
@@ -74,15 +76,18 @@ void BM_ParseSalesReport(benchmark::State& state) {
         benchmark::DoNotOptimize(countSeparators(text));
         floorTotal += threadSeconds() - start;
         auto sales = std::make_unique<OrderList>(SalesColumn::Count);
+        const OrderList purchases(PurchaseColumn::Count);
+        auto merge = std::make_unique<SalesMerge>(*sales, purchases);
         JobGate gate;
         JobList list(*sales, gate);
         state.ResumeTiming();
         start = threadSeconds();
-        benchmark::DoNotOptimize(appendSalesReportRows(text, list));
+        benchmark::DoNotOptimize(mergeSalesReportRows(text, list, *merge));
         parseTotal += threadSeconds() - start;
         state.PauseTiming();
         if (sales->rowCount() != kRecords)
             state.SkipWithError("wrong row count");
+        merge.reset();
         sales.reset();
         state.ResumeTiming();
     }

@@ -7,8 +7,10 @@
 // export into a template workbook beside the export without one, and the import's peak memory
 // above the resting size (counter "peak_MB"), for 6 and for 32 columns.
 #include "../bench_timing.h"
+#include "jobs/job_gate.h"
 #include "model/list_file.h"
 #include "model/order_columns.h"
+#include "sales/sales_merge.h"
 #include "sheets/order_import.h"
 #include "sheets/purchase_export.h"
 #include "sheets/sheet_file.h"
@@ -165,16 +167,23 @@ void BM_ExportPurchaseList(benchmark::State& state) {
     bench::reportRatio(state, measured, baseline);
 }
 
+// The import as the window runs it: the file read, then its rows merged into the list by order
+// number in one step.
+void importInto(OrderList& sales, const std::filesystem::path& file) {
+    const OrderList purchases(PurchaseColumn::Count);
+    SalesMerge merge(sales, purchases);
+    JobGate gate;
+    OrderFileImport import = readOrderFile(file);
+    mergeImportedRows(import.found, sales, merge, gate);
+}
+
 void BM_ImportOrderFile(benchmark::State& state) {
     Workspace& space = workspace();
     double measured = 0;
     double baseline = 0;
     for (auto _ : state) {
         OrderList sales(SalesColumn::Count);
-        const double seconds = secondsOf([&] {
-            OrderFileImport import = readOrderFile(space.orderFile);
-            sales.appendRows(std::move(import.found.rows));
-        });
+        const double seconds = secondsOf([&] { importInto(sales, space.orderFile); });
         if (sales.rowCount() != kRows)
             state.SkipWithError("import lost rows");
         state.SetIterationTime(seconds);
@@ -221,10 +230,7 @@ void BM_ImportBesideSsconvert(benchmark::State& state) {
     double baseline = 0;
     for (auto _ : state) {
         OrderList sales(SalesColumn::Count);
-        const double seconds = secondsOf([&] {
-            OrderFileImport import = readOrderFile(space.orderFile);
-            sales.appendRows(std::move(import.found.rows));
-        });
+        const double seconds = secondsOf([&] { importInto(sales, space.orderFile); });
         if (sales.rowCount() != kRows)
             state.SkipWithError("import lost rows");
         state.SetIterationTime(seconds);
@@ -289,10 +295,7 @@ void BM_ImportPeakMemory(benchmark::State& state) {
         const long resting = statusKilobytes("VmRSS");
         std::ofstream("/proc/self/clear_refs") << "5"; // resets VmHWM to the current size
         OrderList sales(SalesColumn::Count);
-        const double seconds = secondsOf([&] {
-            OrderFileImport import = readOrderFile(file);
-            sales.appendRows(std::move(import.found.rows));
-        });
+        const double seconds = secondsOf([&] { importInto(sales, file); });
         if (sales.rowCount() != kRows)
             state.SkipWithError("import lost rows");
         state.SetIterationTime(seconds);

@@ -15,6 +15,8 @@
 #include "jobs/page_driver.h"
 #include "jobs/scaled_pacer.h"
 #include "model/order_columns.h"
+#include "purchases/purchase_merge.h"
+#include "sales/sales_merge.h"
 #include "shipping/consign_attempts.h"
 #include "web/cookie_store.h"
 #include "web/http_client_curl.h"
@@ -46,6 +48,33 @@ struct Application::Network {
     CurlHttpClient http;
 };
 
+namespace {
+
+// A merge with the lists it reads, which go after it: a job thread may hold the merge for a moment
+// after the application has gone.
+struct SalesMergeOwner {
+    std::shared_ptr<OrderList> sales;
+    std::shared_ptr<OrderList> purchases;
+    SalesMerge merge{*sales, *purchases};
+};
+struct PurchaseMergeOwner {
+    std::shared_ptr<OrderList> purchases;
+    PurchaseMerge merge{*purchases};
+};
+
+std::shared_ptr<SalesMerge> makeSalesMerge(std::shared_ptr<OrderList> sales,
+                                           std::shared_ptr<OrderList> purchases) {
+    auto owner = std::make_shared<SalesMergeOwner>(std::move(sales), std::move(purchases));
+    return std::shared_ptr<SalesMerge>(owner, &owner->merge);
+}
+
+std::shared_ptr<PurchaseMerge> makePurchaseMerge(std::shared_ptr<OrderList> purchases) {
+    auto owner = std::make_shared<PurchaseMergeOwner>(std::move(purchases));
+    return std::shared_ptr<PurchaseMerge>(owner, &owner->merge);
+}
+
+} // namespace
+
 struct Application::Browsers {
     explicit Browsers(std::unique_ptr<SettingsStore> store)
         : settings(std::move(store)), features(*settings) {}
@@ -57,6 +86,7 @@ Application::Application(AppConfig config)
     : m_config(std::move(config)), m_network(std::make_shared<Network>(m_config.httpTimeoutScale)),
       m_http(m_network, &m_network->http), m_purchases(std::make_shared<OrderList>(PurchaseColumn::Count)),
       m_sales(std::make_shared<OrderList>(SalesColumn::Count)),
+      m_salesMerge(makeSalesMerge(m_sales, m_purchases)), m_purchaseMerge(makePurchaseMerge(m_purchases)),
       m_pacer(std::make_shared<ScaledPacer>(m_config.pacingScale)),
       m_activity(std::make_shared<CollectingActivity>()),
       m_preferences(std::make_unique<Preferences>(m_config.preferencesFile)),

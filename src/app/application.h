@@ -27,6 +27,8 @@ class HttpClient;
 class Pacer;
 class PageDriver;
 class Preferences;
+class PurchaseMerge;
+class SalesMerge;
 
 // Call before QApplication exists: when the stored GPU rendering value is not 1, Chromium is
 // started with --disable-gpu (added to QTWEBENGINE_CHROMIUM_FLAGS); the engine's messages stay off
@@ -46,6 +48,10 @@ class Application {
     const std::shared_ptr<HttpClient>& http() const { return m_http; }
     const std::shared_ptr<OrderList>& purchases() const { return m_purchases; }
     const std::shared_ptr<OrderList>& sales() const { return m_sales; }
+    // The merges of fetched and imported orders into the two lists, made with the lists: each keeps
+    // its index by order number current for the program's life. Each holds its lists alive.
+    const std::shared_ptr<SalesMerge>& salesMerge() const { return m_salesMerge; }
+    const std::shared_ptr<PurchaseMerge>& purchaseMerge() const { return m_purchaseMerge; }
     const std::shared_ptr<Pacer>& pacer() const { return m_pacer; }
     const std::shared_ptr<CollectingActivity>& activity() const { return m_activity; }
     // What the window remembers between starts.
@@ -101,6 +107,8 @@ class Application {
     std::shared_ptr<HttpClient> m_http;
     std::shared_ptr<OrderList> m_purchases;
     std::shared_ptr<OrderList> m_sales;
+    std::shared_ptr<SalesMerge> m_salesMerge;
+    std::shared_ptr<PurchaseMerge> m_purchaseMerge;
     std::shared_ptr<Pacer> m_pacer;
     std::shared_ptr<CollectingActivity> m_activity;
     std::unique_ptr<Preferences> m_preferences;

@@ -1,6 +1,7 @@
 #include "app/order_import_runner.h"
 
 #include "guicall/gui_poster.h"
+#include "sales/sales_merge.h"
 #include "sheets/order_import.h"
 #include "text/gbk.h"
 
@@ -11,8 +12,11 @@
 
 namespace dropship {
 
-OrderImportRunner::OrderImportRunner(std::shared_ptr<OrderList> sales, std::filesystem::path workingFolder)
-    : m_sales(std::move(sales)), m_workingFolder(std::move(workingFolder)), m_timer(new QTimer(this)) {
+OrderImportRunner::OrderImportRunner(std::shared_ptr<SalesMerge> merge, std::shared_ptr<OrderList> sales,
+                                     std::shared_ptr<JobActivity> activity,
+                                     std::filesystem::path workingFolder)
+    : m_merge(std::move(merge)), m_sales(std::move(sales)), m_activity(std::move(activity)),
+      m_workingFolder(std::move(workingFolder)), m_timer(new QTimer(this)) {
     // The reader's progress is read on a timer: the reading thread never waits for the window.
     m_timer->setInterval(100);
     connect(m_timer, &QTimer::timeout, this, [this] {
@@ -57,20 +61,29 @@ void OrderImportRunner::start(CommandViews& views) {
     // The thread gets everything by value; what it hands back reaches this object only through a
     // queued call, which is dropped once this object is gone.
     QPointer<OrderImportRunner> self(this);
-    m_thread = std::jthread([self, file, name, sales = m_sales, gate = m_gate, permille = m_permille] {
+    m_thread = std::jthread([self, file, name, sales = m_sales, merge = m_merge, activity = m_activity,
+                             gate = m_gate, permille = m_permille] {
         ReadControl control{gate->token(), [permille](int done) { permille->store(done); }};
         OrderFileImport import = readOrderFile(file, control);
-        int added = 0;
-        if (import.ok() && import.found.rows.size() > 0) {
-            const int rows = static_cast<int>(import.found.rows.size());
-            if (gate->run([&] { sales->appendRows(std::move(import.found.rows)); }))
-                added = rows;
+        MergeCounts merged;
+        bool mergedAll = false;
+        if (import.ok()) {
+            ImportMerge done = mergeImportedRows(import.found, *sales, *merge, *gate);
+            merged = done.counts;
+            mergedAll = done.done;
+            // The import's lines go with the sales fetch's: both write the sales list.
+            if (activity && done.done) {
+                for (std::string& line : done.activityLines)
+                    activity->activity(JobKind::SalesFetch, std::move(line));
+                activity->activity(JobKind::SalesFetch, "导入订单：" + merged.text());
+            }
         }
         bool warning = false;
-        std::string notice = importNotice(import, added, warning);
+        std::string notice = importNotice(import, merged, warning);
         if (!import.ok())
             notice = "无法导入订单文件“" + name + "”：" + notice;
-        if (gate->stopRequested()) {
+        // A stop that came after the rows were merged changes nothing: the notice says what was done.
+        if (gate->stopRequested() && !mergedAll) {
             notice = "导入已停止，没有添加任何订单";
             warning = false;
         }

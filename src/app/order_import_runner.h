@@ -1,10 +1,12 @@
 #pragma once
 // 导入订单 as a background job: the file is read on a thread of its own (a workbook of 100,000
 // orders takes seconds), with its progress in a small window whose 停止 button ends it; the rows
-// are appended in one step once the whole file has been read, so a stopped or failed import adds
-// nothing. The window's thread only picks the file and shows the outcome.
+// are merged into the sales list by order number in one step once the whole file has been read, so
+// a stopped or failed import changes nothing. The counts and the changed orders go to the activity
+// log. The window's thread only picks the file and shows the outcome.
 
 #include "jobs/command_views.h"
+#include "jobs/job_activity.h"
 #include "jobs/job_gate.h"
 #include "model/order_list.h"
 
@@ -19,10 +21,14 @@ class QTimer;
 
 namespace dropship {
 
+class SalesMerge;
+
 class OrderImportRunner : public QObject {
     Q_OBJECT
   public:
-    OrderImportRunner(std::shared_ptr<OrderList> sales, std::filesystem::path workingFolder);
+    // activity may be null.
+    OrderImportRunner(std::shared_ptr<SalesMerge> merge, std::shared_ptr<OrderList> sales,
+                      std::shared_ptr<JobActivity> activity, std::filesystem::path workingFolder);
     ~OrderImportRunner() override; // stops a running import and waits for its thread
 
     // The button's command; does nothing while an import runs. views is the window (a QWidget),
@@ -36,7 +42,9 @@ class OrderImportRunner : public QObject {
   private:
     void finish(const std::string& utf8Notice, bool warning);
 
+    std::shared_ptr<SalesMerge> m_merge;
     std::shared_ptr<OrderList> m_sales;
+    std::shared_ptr<JobActivity> m_activity;
     std::filesystem::path m_workingFolder;
     std::shared_ptr<JobGate> m_gate;
     std::shared_ptr<std::atomic<int>> m_permille;

@@ -12,8 +12,9 @@ void wirePurchaseJobs(Application& app) {
     const Endpoints endpoints = app.config().endpoints;
     const std::shared_ptr<HttpClient> http = app.http();
     const std::shared_ptr<const CookieStore> cookies(http, &app.cookies());
-    app.setJobRoutine(JobKind::PurchaseFetch, [endpoints, http, cookies](JobContext& job) {
-        fetchPurchaseOrders(endpoints, *http, *cookies, job);
+    const std::shared_ptr<PurchaseMerge> merge = app.purchaseMerge();
+    app.setJobRoutine(JobKind::PurchaseFetch, [endpoints, http, cookies, merge](JobContext& job) {
+        fetchPurchaseOrders(endpoints, *http, *cookies, job, merge.get());
     });
     app.setJobRoutine(JobKind::PurchaseDetails,
                       [endpoints, http](JobContext& job) { queryPurchaseDetails(endpoints, *http, job); });

@@ -10,8 +10,10 @@ void wireSalesJobs(Application& app) {
     // The routines hold the client by a shared pointer: a job thread may end after the window.
     const Endpoints endpoints = app.config().endpoints;
     const std::shared_ptr<HttpClient> http = app.http();
-    app.setJobRoutine(JobKind::SalesFetch,
-                      [endpoints, http](JobContext& job) { fetchSalesReport(endpoints, *http, job); });
+    const std::shared_ptr<SalesMerge> merge = app.salesMerge();
+    app.setJobRoutine(JobKind::SalesFetch, [endpoints, http, merge](JobContext& job) {
+        fetchSalesReport(endpoints, *http, job, merge.get());
+    });
     app.setJobRoutine(JobKind::AddressQuery,
                       [endpoints, http](JobContext& job) { queryRecipientAddresses(endpoints, *http, job); });
 }

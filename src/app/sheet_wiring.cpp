@@ -13,7 +13,7 @@ void wireSheetCommands(Application& app) {
     const std::shared_ptr<OrderList> sales = app.sales();
     const std::shared_ptr<OrderList> purchases = app.purchases();
     // The runner lives as long as the command that holds it (the application's).
-    auto runner = std::make_shared<OrderImportRunner>(sales, folder);
+    auto runner = std::make_shared<OrderImportRunner>(app.salesMerge(), sales, app.activity(), folder);
     app.setImportCommand([runner](CommandViews& views) { runner->start(views); });
     app.setExportCommand([folder, purchases](CommandViews& views) {
         runPurchaseExport(views, *purchases, folder, currentDateTime());

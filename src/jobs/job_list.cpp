@@ -1,6 +1,7 @@
 #include "jobs/job_list.h"
 
 #include "jobs/job_gate.h"
+#include "jobs/list_merge.h"
 
 #include <algorithm>
 
@@ -53,6 +54,15 @@ bool JobList::appendRows(std::vector<std::vector<std::string>> rows) {
     const int count = static_cast<int>(rows.size());
     const bool written = m_gate.run([&] { m_list.appendRows(std::move(rows)); });
     m_appended += written ? count : 0;
+    return written;
+}
+
+bool JobList::merge(ListMerge& merge, std::span<const std::string_view> record, RecordMerge& merged) {
+    const bool written = m_gate.run([&] { merged = merge.merge(m_list, record); });
+    if (written) {
+        m_appended += merged.result == RecordMerge::Result::Appended ? merged.rows : 0;
+        m_filled += merged.result == RecordMerge::Result::Updated ? merged.rows : 0;
+    }
     return written;
 }
 

@@ -15,6 +15,8 @@
 namespace dropship {
 
 class JobGate;
+class ListMerge;
+struct RecordMerge;
 
 class JobList {
   public:
@@ -39,6 +41,10 @@ class JobList {
     std::optional<OrderList::Appended> appendRow(std::span<const std::string_view> cells,
                                                  int ordinalColumn = -1);
     bool appendRows(std::vector<std::vector<std::string>> rows); // one step for all rows
+    // A fetched record merged into the list by its order number (see ListMerge), as one step;
+    // false, with nothing written, once the job has been stopped. A known row that took new cells
+    // counts as filled.
+    bool merge(ListMerge& merge, std::span<const std::string_view> record, RecordMerge& merged);
 
     // What this job's writes did so far, for the summary of its run: rows appended, and records
     // written by setCells (a single mark by setCell is not counted). The job's own thread only.

@@ -4,6 +4,7 @@
 #include "jobs/login_check.h"
 #include "jobs/row_tally.h"
 #include "model/order_columns.h"
+#include "purchases/purchase_merge.h"
 #include "purchases/taobao_purchases.h"
 #include "text/gbk.h"
 #include "text/login_page.h"
@@ -56,20 +57,34 @@ bool isComplete(const JobList& purchases, RowId row) {
 }
 
 // The cells in the order the marketplace readers wrote them; a cell the page left empty keeps
-// what an earlier run wrote. 状态 is cleared: the row's details are new.
-bool writeDetails(JobList& purchases, RowId row, PurchaseDetails details) {
+// what an earlier run wrote. 状态 is cleared: the row's details are new; but a waybill number that
+// changed from one number to another is told and flagged there instead, before what 状态 held (a
+// sale may have been shipped with the old number).
+bool writeDetails(JobContext& job, RowId row, PurchaseDetails details) {
+    JobList& purchases = job.purchases();
     std::vector<std::pair<int, std::string>> cells;
     const auto keepFilled = [&](int column, std::string text) {
         if (!text.empty() || purchases.cell(row, column).empty())
             cells.emplace_back(column, std::move(text));
     };
+    const std::string oldWaybill = purchases.cell(row, PurchaseColumn::WaybillNumber);
+    const bool waybillChanged =
+        !oldWaybill.empty() && !details.waybillNumber.empty() && details.waybillNumber != oldWaybill;
+    const std::string newWaybill = details.waybillNumber;
     keepFilled(PurchaseColumn::WaybillNumber, std::move(details.waybillNumber));
     keepFilled(PurchaseColumn::Carrier, std::move(details.carrier));
-    cells.emplace_back(PurchaseColumn::Status, std::string());
+    cells.emplace_back(PurchaseColumn::Status,
+                       waybillChanged ? withWaybillChangedFlag(purchases.cell(row, PurchaseColumn::Status))
+                                      : std::string());
     keepFilled(PurchaseColumn::Recipient, std::move(details.recipient));
     keepFilled(PurchaseColumn::Mobile, std::move(details.mobile));
     keepFilled(PurchaseColumn::Address, std::move(details.address));
-    return purchases.setCells(row, std::move(cells));
+    if (!purchases.setCells(row, std::move(cells)))
+        return false;
+    if (waybillChanged)
+        job.activity(
+            waybillChangedLine(purchases.cell(row, PurchaseColumn::OrderNumber), oldWaybill, newWaybill));
+    return true;
 }
 
 } // namespace
@@ -170,7 +185,7 @@ void queryPurchaseDetails(const Endpoints& endpoints, HttpClient& http, JobConte
             return;
         }
         if (details.found) {
-            if (!writeDetails(purchases, row, std::move(details)))
+            if (!writeDetails(job, row, std::move(details)))
                 return;
             tally.filled();
             job.activity("订单 " + number + "：已填写详情");

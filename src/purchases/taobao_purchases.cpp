@@ -3,6 +3,7 @@
 #include "jobs/job_context.h"
 #include "model/order_columns.h"
 #include "purchases/list_page_request.h"
+#include "purchases/purchase_merge.h"
 #include "text/date_time_text.h"
 #include "text/gbk.h"
 #include "text/json_reader.h"
@@ -87,7 +88,9 @@ TaobaoPage readTaobaoPage(std::string_view answer, std::string_view logisticsTra
 }
 
 TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http,
-                                    const std::string& accountName, JobContext& job) {
+                                    const std::string& accountName, JobContext& job, PurchaseMerge& merge,
+                                    MergeCounts& counts) {
+    const auto log = [&job](std::string line) { job.activity(std::move(line)); };
     static const std::string taobao = utf8ToGbk("淘宝");
     const std::string url = endpoints.buyerTrade + std::string(kBoughtPath);
     for (int page = 1;; ++page) {
@@ -119,7 +122,7 @@ TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http
             cells[PurchaseColumn::TraceAddress] = order.traceAddress;
             cells[PurchaseColumn::AccountName] = accountName;
             // The record and its number in one step: a stop never leaves half a row.
-            if (!job.purchases().appendRow(cells, PurchaseColumn::No))
+            if (!merge.merge(job.purchases(), cells, counts, log))
                 return TaobaoFetchEnd::Stopped;
         }
         job.activity(pageName + "：" + std::to_string(orders) + " 个订单");

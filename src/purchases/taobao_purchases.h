@@ -11,6 +11,8 @@ namespace dropship {
 struct Endpoints;
 class HttpClient;
 class JobContext;
+class PurchaseMerge;
+struct MergeCounts;
 
 // The form of one page request for the purchase tab's two date boxes (texts as they stand): the
 // begin box read as a date-time, the end box with " 23:59:59" added, both as millisecond time texts.
@@ -49,12 +51,15 @@ enum class TaobaoFetchEnd {
     Stopped,
 };
 
-// Requests page 1, 2, ... and appends one row per order, pausing 3000 ms after every page. The
+// Requests page 1, 2, ... and merges one row per order into the purchase list (see PurchaseMerge:
+// a purchase already there is not appended again), counting into counts, pausing 3000 ms after
+// every page. The
 // pages end at an answer without the letters "id" and at a page with no orders. A page whose
 // request failed twice (see requestListPage) or whose answer is not the orders JSON (an error page
 // would otherwise be asked for again every 3 s for ever) ends them too, as a failure of the job
-// that says which page and why. Nothing is filtered or compared with rows already in the list.
+// that says which page and why. Nothing is filtered.
 TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http,
-                                    const std::string& accountName, JobContext& job);
+                                    const std::string& accountName, JobContext& job, PurchaseMerge& merge,
+                                    MergeCounts& counts);
 
 } // namespace dropship

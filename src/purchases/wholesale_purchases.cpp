@@ -4,6 +4,7 @@
 #include "jobs/row_tally.h"
 #include "model/order_columns.h"
 #include "purchases/list_page_request.h"
+#include "purchases/purchase_merge.h"
 #include "text/gbk.h"
 #include "text/login_page.h"
 #include "text/pattern_matcher.h"
@@ -71,7 +72,9 @@ std::string wholesaleListUrl(std::string_view wholesaleOrigin, int page, std::st
 }
 
 WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& http,
-                                     const std::string& accountName, JobContext& job) {
+                                     const std::string& accountName, JobContext& job, PurchaseMerge& merge,
+                                     MergeCounts& counts) {
+    const auto log = [&job](std::string line) { job.activity(std::move(line)); };
     static const std::string wholesale = utf8ToGbk("阿里");
     const auto request = [&](int page) {
         // The boxes are read again for every request.
@@ -139,7 +142,7 @@ WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& htt
             cells[PurchaseColumn::Source] = wholesale;
             cells[PurchaseColumn::OrderTime] = order.time;
             cells[PurchaseColumn::AccountName] = accountName;
-            if (!job.purchases().appendRow(cells, PurchaseColumn::No))
+            if (!merge.merge(job.purchases(), cells, counts, log))
                 return WholesaleFetchEnd::Stopped;
         }
         job.activity("1688订单第 " + std::to_string(page) + " 页：" + std::to_string(orders.size()) +

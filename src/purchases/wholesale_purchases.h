@@ -11,6 +11,8 @@ namespace dropship {
 struct Endpoints;
 class HttpClient;
 class JobContext;
+class PurchaseMerge;
+struct MergeCounts;
 
 // The list page address; the date texts go in exactly as the boxes hold them (not converted, not
 // completed with a time of day, not URL-encoded).
@@ -44,13 +46,15 @@ enum class WholesaleFetchEnd {
 bool isWholesaleLoginAnswer(std::string_view gbkPage);
 
 // Reads the page count from page 1 (0 when its pager is missing), then requests pages 1 to that
-// count, appending one row per order found and pausing 500 ms after every page. A page that is the
+// count, merging one row per order found into the purchase list (see PurchaseMerge), counting into
+// counts, and pausing 500 ms after every page. A page that is the
 // log-in page ends the pages: the session has ended, and every further page would be the same. A
 // request that fails (and an answer with a zero byte, which is no page, or a list page without its
 // pager, which was cut short) is a failure of the job that says which page and why: for the first request it
 // ends the fetch; a list page is asked for once more (see requestListPage), then the next page, up to three
 // failed pages in a row.
 WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& http,
-                                     const std::string& accountName, JobContext& job);
+                                     const std::string& accountName, JobContext& job, PurchaseMerge& merge,
+                                     MergeCounts& counts);
 
 } // namespace dropship

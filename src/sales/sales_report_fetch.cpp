@@ -77,7 +77,7 @@ std::string salesExportApplyForm(const std::string& beginText, const std::string
     return form;
 }
 
-void fetchSalesReport(const Endpoints& endpoints, HttpClient& http, JobContext& job) {
+void fetchSalesReport(const Endpoints& endpoints, HttpClient& http, JobContext& job, SalesMerge* merge) {
     const std::stop_token stop = job.stopToken();
     const std::string exportPage = endpoints.sellerTrade + std::string(kApplyPath);
     const std::string form = salesExportApplyForm(job.inputs().startTime, job.inputs().endTime);
@@ -168,7 +168,7 @@ void fetchSalesReport(const Endpoints& endpoints, HttpClient& http, JobContext& 
         failFetch(job, "下载订单报表", "回答无法识别：下载的内容不是订单报表（其中有零字节）");
         return;
     }
-    parseSalesReport(reportText, job);
+    parseSalesReport(reportText, job, merge);
 }
 
 } // namespace dropship

@@ -6,11 +6,13 @@
 #include "jobs/job_services.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
+#include "sales/sales_merge.h"
 #include "text/gbk.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace dropship {
@@ -75,10 +77,12 @@ std::string_view cleanField(std::string_view field, std::string& buffer, bool dr
     return buffer;
 }
 
-// Cleans the fields that feed a row and appends it, numbered, in one step of the list.
+// Cleans the fields that feed a row and merges it, numbered when it is appended, in one step of
+// the list.
 class RecordWriter {
   public:
-    bool append(const RecordFields& fields, JobList& sales) {
+    bool merge(const RecordFields& fields, JobList& sales, SalesMerge& merge, MergeCounts& counts,
+               const std::function<void(std::string)>& log) {
         std::array<std::string_view, SalesColumn::Count> cells{};
         cells[SalesColumn::OrderTime] = cleanField(fields[OrderTime], m_buffers[0]);
         cells[SalesColumn::OrderNumber] = cleanField(fields[OrderNumber], m_buffers[1]);
@@ -89,7 +93,8 @@ class RecordWriter {
             cells[SalesColumn::Mobile] = cleanField(fields[Phone], m_buffers[4], true);
         cells[SalesColumn::Address] = cleanField(fields[Address], m_buffers[5]);
         cells[SalesColumn::Message] = cleanField(fields[Message], m_buffers[6]);
-        return sales.appendRow(cells, SalesColumn::No).has_value();
+        return merge.merge(
+            sales, cells, counts, log ? log : [](std::string) {});
     }
 
   private:
@@ -98,7 +103,8 @@ class RecordWriter {
 
 } // namespace
 
-SalesReportRead appendSalesReportRows(std::string_view reportText, JobList& sales) {
+SalesReportRead mergeSalesReportRows(std::string_view reportText, JobList& sales, SalesMerge& merge,
+                                     const std::function<void(std::string)>& log) {
     const char* const end = reportText.data() + reportText.size();
     const auto nextSeparator = [end](const char* from) {
         return static_cast<const char*>(
@@ -123,15 +129,18 @@ SalesReportRead appendSalesReportRows(std::string_view reportText, JobList& sale
             continue;
         }
         // One record is one effect: a stop never leaves a half-filled row.
-        if (!writer.append(fields, sales))
+        if (!writer.merge(fields, sales, merge, read.merged, log))
             break;
-        ++read.appended;
     }
     return read;
 }
 
-void parseSalesReport(std::string_view reportText, JobContext& job) {
-    const SalesReportRead read = appendSalesReportRows(reportText, job.sales());
+void parseSalesReport(std::string_view reportText, JobContext& job, SalesMerge* merge) {
+    std::optional<SalesMerge> ownMerge;
+    if (merge == nullptr)
+        merge = &ownMerge.emplace(job.sales().list(), job.purchases().list());
+    const SalesReportRead read = mergeSalesReportRows(
+        reportText, job.sales(), *merge, [&job](std::string line) { job.activity(std::move(line)); });
     if (job.stopRequested())
         return;
     if (read.records == 0) {
@@ -140,9 +149,11 @@ void parseSalesReport(std::string_view reportText, JobContext& job) {
         job.reminder(utf8ToGbk("提取失败：下载的订单报表中没有订单记录，没有新增任何行"));
         return;
     }
+    // Every notice is also a line of the activity log: the counts are there too.
+    const std::string counts = read.merged.text();
     if (read.shortRecords == 0) {
         // Shown only while the job has not been stopped; in an unattended run it goes to the log.
-        job.reminder(utf8ToGbk("提取完成"));
+        job.reminder(utf8ToGbk("提取完成：" + counts));
         return;
     }
     const int cutOff = read.lastRecordShort ? 1 : 0;
@@ -158,13 +169,12 @@ void parseSalesReport(std::string_view reportText, JobContext& job) {
         why += std::string(why.empty() ? "" : "，") + "报表在最后一条记录中断开（回答不完整）";
     }
     const std::string dropped = std::to_string(read.shortRecords) + " 条没有加入：" + why;
-    if (read.appended == 0) {
+    if (read.merged.merged() == 0) {
         job.setOutcome(JobOutcome::Failed);
         job.reminder(utf8ToGbk("提取失败：没有新增任何行，订单记录 " + dropped));
         return;
     }
-    job.reminder(
-        utf8ToGbk("提取结束，有失败：新增 " + std::to_string(read.appended) + " 行；订单记录 " + dropped));
+    job.reminder(utf8ToGbk("提取结束，有失败：" + counts + "；订单记录 " + dropped));
 }
 
 } // namespace dropship

@@ -1,9 +1,13 @@
 #include "sheets/order_import.h"
 
+#include "jobs/job_gate.h"
+#include "model/order_columns.h"
+#include "sales/sales_merge.h"
 #include "sheets/sheet_file.h"
 #include "text/gbk.h"
 
 #include <algorithm>
+#include <array>
 
 namespace dropship {
 
@@ -37,11 +41,11 @@ OrderFileImport readOrderFile(const std::filesystem::path& file, const ReadContr
         import.error = kStoppedReading;
     import.found = sink.take();
     if (!import.ok())
-        import.found.rows = RowBatch(0);
+        import.found.rows.clear();
     return import;
 }
 
-std::string importNotice(const OrderFileImport& import, int added, bool& warning) {
+std::string importNotice(const OrderFileImport& import, const MergeCounts& merged, bool& warning) {
     warning = !import.ok() || !import.found.headerFound;
     if (!import.ok())
         return import.error;
@@ -62,7 +66,7 @@ std::string importNotice(const OrderFileImport& import, int added, bool& warning
                         : "（隐藏的工作表" + quotedList(found.hiddenSheets) + "没有查看）");
         return text;
     }
-    std::string text = "导入完成：新增 " + std::to_string(added) + " 个订单";
+    std::string text = "导入完成：" + merged.text();
     if (found.headerRow > 1 || !found.hiddenSheets.empty() || found.sheetsSeen.size() > 1)
         text +=
             "（取自工作表“" + found.sheetName + "”，表头在第 " + std::to_string(found.headerRow) + " 行）";
@@ -76,10 +80,30 @@ std::string importNotice(const OrderFileImport& import, int added, bool& warning
     return text;
 }
 
-int importOrderSheet(const Sheet& sheet, OrderList& sales) {
+ImportMerge mergeImportedRows(OrderImportRows& found, OrderList& sales, SalesMerge& merge, JobGate& gate) {
+    static const std::string rounded = utf8ToGbk(kRoundedOrderNumberStatus);
+    ImportMerge result;
+    result.done = gate.run([&] {
+        std::array<std::string_view, SalesColumn::Count> cells;
+        for (PackedRow& row : found.rows) {
+            for (int column = 0; column < SalesColumn::Count; ++column)
+                cells[static_cast<std::size_t>(column)] = row.cell(column);
+            // Imported rows leave NO empty, as they always did.
+            const RecordMerge merged = merge.mergeInStep(
+                sales, cells, {.mayMerge = cells[SalesColumn::Status] != rounded, .numbered = false});
+            result.counts.add(merged);
+            for (std::string& line : SalesMerge::activityLines(merged, cells))
+                result.activityLines.push_back(std::move(line));
+            row = PackedRow(); // the list holds its own copy: a large file is not held twice
+        }
+    });
+    return result;
+}
+
+MergeCounts importOrderSheet(const Sheet& sheet, OrderList& sales, SalesMerge& merge) {
     OrderSheetImport sink;
     if (sink.beginSheet(SheetInfo{}) != ReadStep::Continue)
-        return 0;
+        return {};
     std::vector<SheetCell> cells;
     for (int row = 0; row < sheet.rowCount(); ++row) {
         const auto& source = sheet.rows[static_cast<std::size_t>(row)];
@@ -93,10 +117,8 @@ int importOrderSheet(const Sheet& sheet, OrderList& sales) {
             break;
     }
     OrderImportRows found = sink.take();
-    const int appended = static_cast<int>(found.rows.size());
-    if (appended > 0)
-        sales.appendRows(std::move(found.rows));
-    return appended;
+    JobGate gate;
+    return mergeImportedRows(found, sales, merge, gate).counts;
 }
 
 std::filesystem::path chosenImportFile(CommandViews& views, const std::filesystem::path& workingFolder,
@@ -115,17 +137,18 @@ std::filesystem::path chosenImportFile(CommandViews& views, const std::filesyste
     return file;
 }
 
-void runOrderImport(CommandViews& views, OrderList& sales, const std::filesystem::path& workingFolder) {
+void runOrderImport(CommandViews& views, OrderList& sales, SalesMerge& merge,
+                    const std::filesystem::path& workingFolder) {
     std::string name;
     const std::filesystem::path file = chosenImportFile(views, workingFolder, name);
     OrderFileImport import = readOrderFile(file);
-    int added = 0;
-    if (import.ok() && import.found.rows.size() > 0) {
-        added = static_cast<int>(import.found.rows.size());
-        sales.appendRows(std::move(import.found.rows));
+    MergeCounts merged;
+    if (import.ok()) {
+        JobGate gate;
+        merged = mergeImportedRows(import.found, sales, merge, gate).counts;
     }
     bool warning = false;
-    const std::string notice = importNotice(import, added, warning);
+    const std::string notice = importNotice(import, merged, warning);
     if (!import.ok())
         views.showWarning(utf8ToGbk("无法导入订单文件“" + name + "”：" + notice));
     else if (warning)

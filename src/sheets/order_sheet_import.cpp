@@ -54,9 +54,7 @@ const SheetCell& cellAt(const std::vector<SheetCell>& cells, int column) {
 
 } // namespace
 
-OrderSheetImport::OrderSheetImport() {
-    m_result.rows = RowBatch(SalesColumn::Count);
-}
+OrderSheetImport::OrderSheetImport() = default;
 
 ReadStep OrderSheetImport::beginSheet(const SheetInfo& sheet) {
     if (m_result.headerFound)
@@ -144,10 +142,10 @@ void OrderSheetImport::addRow(int row, const std::vector<SheetCell>& cells) {
     }
     std::array<std::string_view, SalesColumn::Count> views;
     for (; m_pendingEmptyRows > 0; --m_pendingEmptyRows)
-        m_result.rows.add(views);
+        m_result.rows.emplace_back(views, SalesColumn::Count);
     for (std::size_t i = 0; i < texts.size(); ++i)
         views[i] = texts[i];
-    m_result.rows.add(views);
+    m_result.rows.emplace_back(views, SalesColumn::Count);
 }
 
 } // namespace dropship

@@ -6,7 +6,7 @@
 // order-number header ("订单编号", or "订单号"); the first worksheet that has one is read. Header
 // texts are compared without their leading and trailing blanks.
 
-#include "model/order_list.h"
+#include "model/packed_row.h"
 #include "sheets/sheet_rows.h"
 
 #include <string>
@@ -22,7 +22,7 @@ inline constexpr int kHeaderSearchRows = 10;
 inline constexpr const char* kRoundedOrderNumberStatus = "订单编号可能不对";
 
 struct OrderImportRows {
-    RowBatch rows{0};
+    std::vector<PackedRow> rows; // sales rows, SalesColumn::Count cells each
     bool headerFound = false;
     std::string sheetName;               // UTF-8, of the sheet read
     int headerRow = 0;                   // 1-based

@@ -96,7 +96,7 @@ class JobVisibilityTest : public QObject {
             seen.contains(QStringLiteral("提取卖家订单：等待订单报表：第 1 次查看（共 10 次），等待 2 秒")));
         QVERIFY(
             seen.contains(QStringLiteral("提取卖家订单：等待订单报表：第 3 次查看（共 10 次），等待 2 秒")));
-        answerBox(WindowNotices::reminderBoxName(), "提取完成");
+        answerBox(WindowNotices::reminderBoxName(), "提取完成：新增 2 行，更新 0 行，未变 0 行");
         QTRY_COMPARE(labelText(window, u"任务进度"), QStringLiteral("提取卖家订单：已完成"));
         QCOMPARE(window.sales().rowCount(), 2);
 

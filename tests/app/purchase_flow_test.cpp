@@ -72,7 +72,7 @@ class PurchaseFlowTest : public QObject {
 
         fetch->click();
         QVERIFY(!fetch->isEnabled());
-        answerInformation("提取单号完毕！");
+        answerInformation("提取单号完毕！新增 7 行，更新 0 行，未变 0 行");
         QTRY_VERIFY(fetch->isEnabled());
         QCOMPARE(window.purchases().rowCount(), 7); // four Taobao purchases, three 1688 ones
         QCOMPARE(cell(window, 0, PurchaseColumn::Source), QStringLiteral("淘宝"));
@@ -137,7 +137,7 @@ class PurchaseFlowTest : public QObject {
 
         child<QCheckBox>(window, QStringLiteral("选择框1"))->setChecked(true);
         child<QPushButton>(window, QStringLiteral("按钮_取订单"))->click();
-        answerInformation("提取单号完毕！");
+        answerInformation("提取单号完毕！新增 7 行，更新 0 行，未变 0 行");
         QCOMPARE(window.purchases().rowCount(), 7);
         QCOMPARE(cell(window, 0, PurchaseColumn::AccountName), QStringLiteral("新用户"));
         child<QPushButton>(window, QStringLiteral("按钮_查询详情"))->click();

@@ -56,7 +56,7 @@ class SalesFlowTest : public QObject {
 
         fetch->click();
         QVERIFY(!fetch->isEnabled());
-        answerBox(WindowNotices::reminderBoxName(), "提取完成");
+        answerBox(WindowNotices::reminderBoxName(), "提取完成：新增 2 行，更新 0 行，未变 0 行");
         QTRY_VERIFY(fetch->isEnabled());
         QCOMPARE(m_state.polls(), 3);
         QCOMPARE(window.sales().rowCount(), 2);

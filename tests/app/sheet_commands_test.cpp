@@ -63,7 +63,7 @@ class SheetCommandsTest : public QObject {
         QTRY_COMPARE(m_window->salesModel().rowCount(), 2); // the view shows them
         QMessageBox* box = nullptr;
         QTRY_VERIFY((box = openBox(WindowNotices::informationBoxName())));
-        QCOMPARE(box->text(), QStringLiteral("导入完成：新增 2 个订单"));
+        QCOMPARE(box->text(), QStringLiteral("导入完成：新增 2 行，更新 0 行，未变 0 行"));
         box->close();
     }
 
@@ -95,7 +95,7 @@ class SheetCommandsTest : public QObject {
         button(QStringLiteral("导入"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(m_window->sales().rowCount(), 60000, 30000);
         QTRY_VERIFY((box = openBox(WindowNotices::informationBoxName())));
-        QCOMPARE(box->text(), QStringLiteral("导入完成：新增 60000 个订单"));
+        QCOMPARE(box->text(), QStringLiteral("导入完成：新增 60000 行，更新 0 行，未变 0 行"));
         box->close();
     }
 

@@ -194,12 +194,13 @@ class ShippingFlowTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(hasSession(".sim1688.localhost"), 10000);
 
         child<QPushButton>(window, QStringLiteral("按钮_取订单1"))->click();
-        answerBox(WindowNotices::reminderBoxName(), "提取完成", 20000);
+        answerBox(WindowNotices::reminderBoxName(), "提取完成：新增 3 行，更新 0 行，未变 0 行", 20000);
         child<QPushButton>(window, QStringLiteral("按钮_查询详情1"))->click();
         answerBox(WindowNotices::informationBoxName(), "查询完毕：填写 1 行", 20000);
         child<QCheckBox>(window, QStringLiteral("选择框1"))->setChecked(true);
         child<QPushButton>(window, QStringLiteral("按钮_取订单"))->click();
-        answerBox(WindowNotices::informationBoxName(), "提取单号完毕！", 30000);
+        answerBox(WindowNotices::informationBoxName(), "提取单号完毕！新增 7 行，更新 0 行，未变 0 行",
+                  30000);
         child<QPushButton>(window, QStringLiteral("按钮_查询详情"))->click();
         answerBox(WindowNotices::informationBoxName(), "查询完毕！填写 6 行", 30000);
 

@@ -1,16 +1,19 @@
-// An order export of any bytes: one row per record that has every field of the export, each cell
-// the field the export's layout puts there without its quotes (and, for the phone numbers,
-// apostrophes), numbered in order; a shorter record is counted and left out, and the last one
-// among them says the report was cut off; once the job is stopped nothing more is appended.
+// An order export of any bytes: one row per order of the records that have every field of the
+// export, each cell the field the export's layout puts there without its quotes (and, for the phone
+// numbers, apostrophes), numbered in order; a later record of an order already in the list writes
+// its non-empty cells into that row; a shorter record is counted and left out, and the last one
+// among them says the report was cut off; once the job is stopped nothing more is merged.
 
 #include "fuzz_support.h"
 #include "jobs/job_gate.h"
 #include "jobs/job_list.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
+#include "sales/sales_merge.h"
 #include "sales/sales_report_parser.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -66,29 +69,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace dropship::fuzz;
     const std::string_view report(reinterpret_cast<const char*>(data), size);
     OrderList sales(SalesColumn::Count);
+    const OrderList purchases(PurchaseColumn::Count);
+    SalesMerge merge(sales, purchases);
     JobGate gate;
     JobList list(sales, gate);
-    const SalesReportRead read = appendSalesReportRows(report, list);
+    const SalesReportRead read = mergeSalesReportRows(report, list, merge);
 
     const std::vector<std::string_view> all = recordsOf(report);
     std::vector<std::string_view> whole;
     for (const std::string_view record : all)
         if (splitAt(record, ',').size() >= static_cast<std::size_t>(kSalesReportFields))
             whole.push_back(record);
-    check(read.appended == sales.rowCount(), "the parser reported another count than it appended");
+    // The rows the merge must give: the whole records folded by order number.
+    std::vector<std::vector<std::string>> expected;
+    std::map<std::string, std::size_t> rowOfOrder;
+    for (const std::string_view record : whole) {
+        std::vector<std::string> row = expectedRow(record, static_cast<int>(expected.size()) + 1);
+        const std::string number = row[SalesColumn::OrderNumber];
+        const auto known = number.empty() ? rowOfOrder.end() : rowOfOrder.find(number);
+        if (known == rowOfOrder.end()) {
+            if (!number.empty())
+                rowOfOrder.emplace(number, expected.size());
+            expected.push_back(std::move(row));
+            continue;
+        }
+        for (int column = SalesColumn::No + 1; column < SalesColumn::Count; ++column)
+            if (!row[static_cast<std::size_t>(column)].empty())
+                expected[known->second][static_cast<std::size_t>(column)] =
+                    row[static_cast<std::size_t>(column)];
+    }
+    check(read.merged.appended == sales.rowCount(), "the parser reported another count than it appended");
     check(read.records == static_cast<int>(all.size()), "every record counted");
-    check(read.appended == static_cast<int>(whole.size()), "one row per whole record",
-          std::to_string(read.appended) + " rows for " + std::to_string(whole.size()) + " whole records");
+    check(read.merged.merged() == static_cast<int>(whole.size()), "every whole record merged",
+          std::to_string(read.merged.merged()) + " merged for " + std::to_string(whole.size()) +
+              " whole records");
+    check(sales.rowCount() == static_cast<int>(expected.size()), "one row per order of the whole records",
+          std::to_string(sales.rowCount()) + " rows for " + std::to_string(expected.size()) + " orders");
     check(read.shortRecords == static_cast<int>(all.size() - whole.size()), "every short record counted");
     check(read.lastRecordShort == (!all.empty() && splitAt(all.back(), ',').size() <
                                                        static_cast<std::size_t>(kSalesReportFields)),
           "a short last record is told");
     for (int row = 0; row < sales.rowCount(); ++row)
-        check(sales.rowCells(row) == expectedRow(whole[static_cast<std::size_t>(row)], row + 1),
-              "a row differs from its record", whole[static_cast<std::size_t>(row)]);
+        check(sales.rowCells(row) == expected[static_cast<std::size_t>(row)],
+              "a row differs from its records", sales.cell(row, SalesColumn::OrderNumber));
 
     gate.requestStop();
-    check(appendSalesReportRows(report, list).appended == 0 && sales.rowCount() == read.appended,
-          "rows were appended after the stop");
+    check(mergeSalesReportRows(report, list, merge).merged.merged() == 0 &&
+              sales.rowCount() == read.merged.appended,
+          "rows were merged after the stop");
     return 0;
 }

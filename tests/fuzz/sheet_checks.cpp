@@ -3,6 +3,7 @@
 #include "fuzz_support.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
+#include "sales/sales_merge.h"
 #include "sheets/order_import.h"
 #include "sheets/sheet_wire.h"
 #include "text/gbk.h"
@@ -55,9 +56,20 @@ void checkImport(const Sheet& sheet, std::string_view whatView) {
             texts.insert(std::move(text));
         }
     OrderList sales(SalesColumn::Count);
-    const int appended = importOrderSheet(sheet, sales);
-    check(appended == sales.rowCount() && appended <= std::max(0, sheet.rowCount() - 1),
+    const OrderList purchases(PurchaseColumn::Count);
+    SalesMerge merge(sales, purchases);
+    const MergeCounts merged = importOrderSheet(sheet, sales, merge);
+    const int appended = merged.appended;
+    check(appended == sales.rowCount() && merged.merged() <= std::max(0, sheet.rowCount() - 1),
           what + ": more sales rows than data rows", std::to_string(appended));
+    // Merged by order number: an order is in the list once, unless its number was rounded (then it
+    // is no key) or empty (no order at all).
+    std::set<std::string> numbers;
+    for (int row = 0; row < sales.rowCount(); ++row) {
+        const std::string number = sales.cell(row, SalesColumn::OrderNumber);
+        if (!number.empty() && sales.cell(row, SalesColumn::Status).empty())
+            check(numbers.insert(number).second, what + ": an order twice in the list", number);
+    }
     for (int row = 0; row < sales.rowCount(); ++row) {
         const std::string& number = sales.cell(row, SalesColumn::OrderNumber);
         check(texts.contains(number), what + ": an order number that is none of the sheet's texts", number);

@@ -105,9 +105,10 @@ TEST_F(PurchaseDetailsQuery, AsksForEveryRowThatLacksACellOfItsSource) {
     EXPECT_EQ(targets(), (std::vector<std::string>{traceHost(traceTarget("2")),
                                                    wholesaleHost(unifyTarget("1688000000000005"))}));
     EXPECT_EQ(details(0), (std::vector<std::string>{"张*", "138****1111", "地址", "YT1", "圆通速递", ""}));
-    // The recipient cells are rewritten from the page, not only the missing carrier.
+    // The recipient cells are rewritten from the page, not only the missing carrier. The supplier
+    // changed the waybill number: told, and flagged where the status was cleared before.
     EXPECT_EQ(details(1), (std::vector<std::string>{"李*", "138****1111", "浙江省 杭州市 文三路1号", "YT9",
-                                                    "圆通速递", ""}));
+                                                    "圆通速递", "快递单号已变更"}));
     EXPECT_EQ(details(2), (std::vector<std::string>{"", "", "", "", "", ""}));
     // "86-" goes; the status mark of the row is cleared.
     EXPECT_EQ(details(4), (std::vector<std::string>{"王*", "139****2222", "江苏省 南京市 中山路2号",
@@ -116,6 +117,23 @@ TEST_F(PurchaseDetailsQuery, AsksForEveryRowThatLacksACellOfItsSource) {
     EXPECT_EQ(notices.informations(), std::vector<std::string>{"查询完毕！填写 2 行"});
     EXPECT_EQ(outcome, JobOutcome::Done);
     EXPECT_EQ(noticesBeforeStartEnabled, std::vector<std::size_t>{1});
+}
+
+// A sale may have been paired, or shipped, with the old number: the row says so in front of the mark
+// it had, and the activity log names both numbers. A waybill filled for the first time is no change.
+TEST_F(PurchaseDetailsQuery, AChangedWaybillIsToldAndFlagged) {
+    addRow({"淘宝", "2", "李*", "138****1111", "地址", "YT2", "", "已操作成功"});
+    addRow({"淘宝", "3", "李*", "138****1111", "地址", "", "", "已操作"});
+    purchaseState.setTracePage("2", shippedTrace("李*", "YT9"));
+    purchaseState.setTracePage("3", shippedTrace("李*", "YT3"));
+    query();
+    EXPECT_EQ(purchaseCell(0, PurchaseColumn::WaybillNumber), "YT9");
+    EXPECT_EQ(purchaseCell(0, PurchaseColumn::Status), "快递单号已变更；已操作成功");
+    EXPECT_EQ(purchaseCell(1, PurchaseColumn::Status), "");
+    EXPECT_EQ(
+        activityLines(),
+        (std::vector<std::string>{"订单 2 的快递单号已变更：原为 YT2，现为 YT9；状态列已标记“快递单号已变更”",
+                                  "订单 2：已填写详情", "订单 3：已填写详情"}));
 }
 
 TEST_F(PurchaseDetailsQuery, AWrongOrderKindLeadsToTheNewStepPageWhoseDataAloneCount) {

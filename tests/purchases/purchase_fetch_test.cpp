@@ -81,7 +81,8 @@ TEST_F(PurchaseFetch, GoesOnWhilePagesHoldOrdersAndPausesAfterEach) {
     EXPECT_EQ(purchaseCell(0, PurchaseColumn::No), "1");
     EXPECT_EQ(purchaseCell(100, PurchaseColumn::No), "101");
     EXPECT_EQ(purchaseCell(100, PurchaseColumn::OrderNumber), "5101");
-    EXPECT_EQ(notices.informations(), std::vector<std::string>{"提取单号完毕！"});
+    EXPECT_EQ(notices.informations(),
+              std::vector<std::string>{"提取单号完毕！新增 101 行，更新 0 行，未变 0 行"});
     EXPECT_EQ(noticesBeforeStartEnabled, std::vector<std::size_t>{1});
     EXPECT_EQ(outcome, JobOutcome::Done);
 }
@@ -145,13 +146,66 @@ TEST_F(PurchaseFetch, AnOrderWithoutATraceOperationGetsTheEmptyTraceAddress) {
     EXPECT_EQ(purchaseCell(1, PurchaseColumn::TraceAddress), trace("/trace/trace_detail.htm?tId=&userId="));
 }
 
-TEST_F(PurchaseFetch, RunningTwiceAppendsEveryPurchaseTwice) {
+// Mend: every run appended every purchase again, so a schedule every half hour made dozens of
+// copies of each of the day's purchases.
+TEST_F(PurchaseFetch, RunningTwiceKeepsEveryPurchaseOnce) {
     purchaseState.setBoughtOrders(numberedOrders(2));
+    purchaseState.setWholesaleOrders({{"1688000000000001", "2016-01-28 12:00:00"}});
+    fetch(tabInputs("2016-01-28", "2016-01-28", true));
+    const auto first = purchases.snapshot();
+    fetch(tabInputs("2016-01-28", "2016-01-28", true));
+    EXPECT_EQ(purchases.snapshot(), first);
+    ASSERT_EQ(purchases.rowCount(), 3);
+    EXPECT_EQ(purchaseCell(2, PurchaseColumn::No), "3");
+    EXPECT_EQ(notices.informations(),
+              (std::vector<std::string>{"提取单号完毕！新增 3 行，更新 0 行，未变 0 行",
+                                        "提取单号完毕！新增 0 行，更新 0 行，未变 3 行"}));
+}
+
+// What a second fetch may change in a known purchase row: it fills an empty cell and takes a changed
+// non-empty text, and never blanks what the details query, shipping or the owner wrote.
+TEST_F(PurchaseFetch, ASecondFetchFillsAndRefreshesButNeverBlanks) {
+    SimBoughtOrder waiting = shippedOrder("5001", "1", "77");
+    waiting.operations.clear(); // not shipped yet: no trace page
+    waiting.title.clear();
+    purchaseState.setBoughtOrders({waiting, shippedOrder("5002", "2", "77")});
     fetch();
+    ASSERT_EQ(purchases.rowCount(), 2);
+    EXPECT_EQ(purchaseCell(0, PurchaseColumn::TraceAddress), trace("/trace/trace_detail.htm?tId=&userId="));
+    const std::vector<std::pair<int, std::string>> laterCells{{PurchaseColumn::Recipient, "张*"},
+                                                              {PurchaseColumn::WaybillNumber, "YT2"},
+                                                              {PurchaseColumn::Status, "已操作成功"}};
+    for (const auto& [column, text] : laterCells)
+        purchases.setCell(1, column, utf8ToGbk(text));
+
+    SimBoughtOrder changedTitle = shippedOrder("5002", "2", "77");
+    changedTitle.title = "新标题";
+    purchaseState.setBoughtOrders({shippedOrder("5001", "1", "77"), changedTitle});
     fetch();
-    ASSERT_EQ(purchases.rowCount(), 4);
-    EXPECT_EQ(purchaseCell(3, PurchaseColumn::No), "4");
-    EXPECT_EQ(purchaseCell(3, PurchaseColumn::OrderNumber), "5002");
+    ASSERT_EQ(purchases.rowCount(), 2);
+    EXPECT_EQ(purchaseCell(0, PurchaseColumn::TraceAddress),
+              trace("/trace/trace_detail.htm?tId=1&userId=77"));
+    EXPECT_EQ(purchaseCell(0, PurchaseColumn::ItemTitle), "商品5001");
+    EXPECT_EQ(purchaseCell(1, PurchaseColumn::ItemTitle), "新标题");
+    for (const auto& [column, text] : laterCells)
+        EXPECT_EQ(purchaseCell(1, column), text);
+    EXPECT_EQ(activityLines(),
+              (std::vector<std::string>{
+                  "淘宝订单第 1 页：2 个订单", "淘宝订单第 2 页：0 个订单",
+                  "淘宝订单：新增 2 行，更新 0 行，未变 0 行", "订单 5001 已更新：商品标题、物流页地址",
+                  "订单 5002 已更新：商品标题", "淘宝订单第 1 页：2 个订单", "淘宝订单第 2 页：0 个订单",
+                  "淘宝订单：新增 0 行，更新 2 行，未变 0 行"}));
+    EXPECT_EQ(notices.informations().back(), "提取单号完毕！新增 0 行，更新 2 行，未变 0 行");
+}
+
+// Order numbers of the two sites are told apart by the site: the same digits are two purchases.
+TEST_F(PurchaseFetch, TheSameNumberOnBothSitesIsTwoPurchases) {
+    purchaseState.setBoughtOrders({shippedOrder("1688000000000001", "1", "77")});
+    purchaseState.setWholesaleOrders({{"1688000000000001", "2016-01-28 12:00:00"}});
+    fetch(tabInputs("2016-01-28", "2016-01-28", true));
+    ASSERT_EQ(purchases.rowCount(), 2);
+    EXPECT_EQ(purchaseCell(0, PurchaseColumn::Source), "淘宝");
+    EXPECT_EQ(purchaseCell(1, PurchaseColumn::Source), "阿里");
 }
 
 // Mend: read literally, the pages would go on while an answer holds the letters "id" anywhere, so an
@@ -165,8 +219,8 @@ TEST_F(PurchaseFetch, AnAnswerThatIsNotTheOrdersJsonEndsThePagesAsAFailure) {
     EXPECT_EQ(requestsTo(sim::kBoughtOrdersPath).size(), 2u);
     EXPECT_EQ(purchases.rowCount(), 100);
     EXPECT_EQ(notices.informations(),
-              std::vector<std::string>{
-                  "提取结束，有失败：新增 100 行；失败 1 处，第一处：淘宝订单第 2 页：回答不是订单数据"});
+              std::vector<std::string>{"提取结束，有失败：新增 100 行，更新 0 行，未变 0 行；失败 1 "
+                                       "处，第一处：淘宝订单第 2 页：回答不是订单数据"});
     EXPECT_EQ(outcome, JobOutcome::DoneWithFailures);
 }
 
@@ -281,7 +335,8 @@ TEST_F(PurchaseFetch, TickedBoxReadsThePageCountThenEveryPage) {
     expected[PurchaseColumn::OrderNumber] = "1688000000000015";
     expected[PurchaseColumn::AccountName] = "seller";
     EXPECT_EQ(purchaseRow(14), expected);
-    EXPECT_EQ(notices.informations(), std::vector<std::string>{"提取单号完毕！"});
+    EXPECT_EQ(notices.informations(),
+              std::vector<std::string>{"提取单号完毕！新增 15 行，更新 0 行，未变 0 行"});
 }
 
 TEST_F(PurchaseFetch, TheDateBoxesAreReadAgainForEveryListRequest) {
@@ -333,7 +388,8 @@ TEST_F(PurchaseFetch, AWholesaleLogInPageIsToldAfterTheTaobaoPurchases) {
     EXPECT_EQ(
         notices.informations(),
         std::vector<std::string>{
-            "淘宝订单提取完毕，但1688要求重新登录，没有提取到阿里订单。请先在登录页登录，再提取订单。"});
+            "淘宝订单提取完毕（新增 2 行，更新 0 行，未变 0 行），但1688要求重新登录，没有提取到阿里订单。"
+            "请先在登录页登录，再提取订单。"});
     EXPECT_EQ(noticesBeforeStartEnabled, std::vector<std::size_t>{1});
     EXPECT_EQ(outcome, JobOutcome::LoginExpired);
 }
@@ -411,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
             "FirstCountWins",
             "<em \"value\">2</em>页<em \"value\">5</em>页<span>下单时间：1</span>订单号：1111222233334444",
             3,
-            {"1111222233334444", "1111222233334444"}},
+            {"1111222233334444"}}, // the same order on both pages is one row
         // A longer number is cut to 16 digits; a shorter one pairs its time with the next number.
         ListCase{"NumberLengths",
                  "<em \"value\">1</em>页<span>下单时间：A</span>订单号：11112222333344445555"

@@ -1,6 +1,7 @@
 // The sales fetch against the simulator: apply, polls, download and the rows they give.
 
 #include "jobs/login_check.h"
+#include "sales/address_query.h"
 #include "sales/sales_report_fetch.h"
 #include "sales_sim_fixture.h"
 
@@ -70,7 +71,38 @@ TEST_F(SalesReportFetch, ReportReadyAfterThreePollsIsAppendedAfterTheRowsThere) 
     EXPECT_EQ(entries[0].kind, Kind::Clipboard);
     EXPECT_NE(entries[0].text.find("申请已提交"), std::string::npos) << entries[0].text;
     EXPECT_EQ(entries[1].kind, Kind::Reminder);
-    EXPECT_EQ(entries[1].text, "提取完成");
+    EXPECT_EQ(entries[1].text, "提取完成：新增 3 行，更新 0 行，未变 0 行");
+}
+
+// Fetched again and again, an order stays one row; a row the address query completed keeps what
+// it wrote, so the next query leaves it alone instead of asking the marketplace again.
+TEST_F(SalesReportFetch, FetchesAgainKeepRowsCompleteForTheAddressQuery) {
+    auto orders = threeOrders();
+    orders[1].recipient.clear(); // the report lacks the recipient of 1593000000000002
+    state.setReportRows(orders);
+    state.setAddress(
+        "1593000000000002",
+        {sim::SimAddress{"李四", "江苏省 南京市 中山路2号", "", "", "025-66668888"}, std::nullopt});
+    const auto addressRequests = [this] {
+        int count = 0;
+        for (const sim::Request& request : server.requests())
+            count += request.path == sim::kOrderAddressPath ? 1 : 0;
+        return count;
+    };
+    fetch();
+    JobContext query = context();
+    queryRecipientAddresses(endpoints, http, query);
+    EXPECT_EQ(addressRequests(), 1);
+    const auto completed = sales.snapshot();
+
+    for (int run = 0; run < 3; ++run)
+        fetch();
+    EXPECT_EQ(sales.snapshot(), completed);
+    EXPECT_EQ(notices.reminders().back(), "提取完成：新增 0 行，更新 0 行，未变 3 行");
+    server.clearRequests();
+    JobContext again = context();
+    queryRecipientAddresses(endpoints, http, again);
+    EXPECT_EQ(addressRequests(), 0);
 }
 
 struct RefusalCase {
@@ -112,7 +144,7 @@ TEST_F(SalesReportFetch, MarkerAtTheVeryStartIsNoRefusal) {
     fetch();
     EXPECT_EQ(requestLines(), (std::vector<std::string>{kApply, kPoll, kDownload}));
     EXPECT_EQ(sales.rowCount(), 3);
-    EXPECT_EQ(notices.reminders(), std::vector<std::string>{"提取完成"});
+    EXPECT_EQ(notices.reminders(), std::vector<std::string>{"提取完成：新增 3 行，更新 0 行，未变 0 行"});
     ASSERT_EQ(notices.clipboard().size(), 1u);
     EXPECT_EQ(notices.clipboard()[0].rfind("两次报表申请需要控制在", 0), 0u);
 }
@@ -174,10 +206,9 @@ TEST_F(SalesReportFetch, TruncatedDownloadKeepsTheWholeRecordsOnly) {
     fetch();
     ASSERT_EQ(sales.rowCount(), 2);
     EXPECT_EQ(rowText(1)[SalesColumn::Recipient], "李四");
-    EXPECT_EQ(
-        notices.reminders(),
-        std::vector<std::string>{
-            "提取结束，有失败：新增 2 行；订单记录 1 条没有加入：报表在最后一条记录中断开（回答不完整）"});
+    EXPECT_EQ(notices.reminders(),
+              std::vector<std::string>{"提取结束，有失败：新增 2 行，更新 0 行，未变 0 行；订单记录 1 "
+                                       "条没有加入：报表在最后一条记录中断开（回答不完整）"});
     EXPECT_EQ(outcome, JobOutcome::DoneWithFailures);
 }
 

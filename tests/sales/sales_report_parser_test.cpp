@@ -1,87 +1,23 @@
 // The order export reader on in-memory GBK reports.
 
-#include "jobs/job_context.h"
 #include "jobs/job_gate.h"
 #include "jobs/job_list.h"
-#include "jobs/scaled_pacer.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
-#include "recording_notices.h"
+#include "report_parsing.h"
 #include "sales/sales_report_parser.h"
 #include "text/gbk.h"
 
 #include <gtest/gtest.h>
-#include <map>
 
 namespace dropship {
 namespace {
 
-using test::RecordingNotices;
-
-const std::string kHeader = "\"订单编号\",\"买家会员名\",\"买家留言\",\"是否代付\"";
-
-// One export line of fieldCount fields as the marketplace writes it: ="order number", then every
-// other field quoted. values are UTF-8, by field number.
-std::string exportLine(const std::map<int, std::string>& values, int fieldCount = 37) {
-    std::string line;
-    for (int i = 0; i < fieldCount; ++i) {
-        const auto found = values.find(i);
-        const std::string value = found == values.end() ? std::string() : found->second;
-        line += i == 0 ? "=\"" + value + "\"" : ",\"" + value + "\"";
-    }
-    return line;
-}
-
-// The header line and the records, each line ending in lineEnding, as GBK.
-std::string report(const std::vector<std::string>& lines, const std::string& lineEnding = "\n") {
-    std::string text = kHeader + lineEnding;
-    for (const std::string& line : lines)
-        text += line + lineEnding;
-    return utf8ToGbk(text);
-}
-
-std::map<int, std::string> order(const std::string& number, const std::string& recipient) {
-    return {{0, number},
-            {11, "请尽快发货"},
-            {12, recipient},
-            {13, "浙江省 杭州市 西湖区 文三路1号"},
-            {15, "'0571-88886666"},
-            {16, "'13800001111"},
-            {17, "2016-01-28 09:05:07"},
-            {19, "夏季纯棉T恤 白色 XL"}};
-}
-
-struct Parsed {
-    std::vector<std::vector<std::string>> rows; // UTF-8
-    std::vector<std::string> reminders;
-    JobOutcome outcome = JobOutcome::Done;
-    int failures = 0;
-};
-
-class SalesReportParser : public ::testing::Test {
-  protected:
-    Parsed parse(const std::string& gbkReport) {
-        JobContext job(gate, notices, pacer, purchases, sales, {}, [] {});
-        parseSalesReport(gbkReport, job);
-        Parsed parsed;
-        parsed.outcome = job.outcome();
-        parsed.failures = job.failures();
-        for (const auto& row : sales.snapshot()) {
-            std::vector<std::string> utf8;
-            for (const std::string& cell : row)
-                utf8.push_back(gbkToUtf8(cell));
-            parsed.rows.push_back(utf8);
-        }
-        parsed.reminders = notices.reminders();
-        return parsed;
-    }
-
-    OrderList purchases{PurchaseColumn::Count};
-    OrderList sales{SalesColumn::Count};
-    RecordingNotices notices;
-    ScaledPacer pacer{0.0};
-    JobGate gate;
-};
+using test::exportLine;
+using test::order;
+using test::Parsed;
+using test::report;
+using test::SalesReportParser;
 
 TEST_F(SalesReportParser, FillsTheRowFromTheExportFields) {
     // Written out by hand, not by the helpers, so the column table is checked against a literal.
@@ -109,7 +45,7 @@ TEST_F(SalesReportParser, FillsTheRowFromTheExportFields) {
                                             "",
                                             "请尽快发货"};
     EXPECT_EQ(parsed.rows[0], expected);
-    EXPECT_EQ(parsed.reminders, std::vector<std::string>{"提取完成"});
+    EXPECT_EQ(parsed.reminders, std::vector<std::string>{"提取完成：新增 1 行，更新 0 行，未变 0 行"});
     EXPECT_EQ(parsed.outcome, JobOutcome::Done);
 }
 
@@ -128,14 +64,17 @@ TEST_F(SalesReportParser, AppendsAfterExistingRowsNumberedByRowCount) {
     EXPECT_EQ(parsed.rows[0][SalesColumn::No], "");
 }
 
-TEST_F(SalesReportParser, SameReportTwiceGivesEveryOrderTwice) {
+// Mend: every fetch appended every order again, so a schedule every half hour left dozens of
+// copies of each order waiting by the evening.
+TEST_F(SalesReportParser, SameReportTwiceKeepsEveryOrderOnce) {
     const std::string text = report({exportLine(order("101", "甲")), exportLine(order("102", "乙"))});
-    parse(text);
+    const Parsed first = parse(text);
     const Parsed parsed = parse(text);
-    ASSERT_EQ(parsed.rows.size(), 4u);
-    EXPECT_EQ(parsed.rows[2][SalesColumn::OrderNumber], "101");
-    EXPECT_EQ(parsed.rows[3][SalesColumn::No], "4");
-    EXPECT_EQ(parsed.reminders.size(), 2u);
+    EXPECT_EQ(parsed.rows, first.rows);
+    ASSERT_EQ(parsed.rows.size(), 2u);
+    EXPECT_EQ(parsed.rows[1][SalesColumn::No], "2");
+    EXPECT_EQ(parsed.reminders, std::vector<std::string>{"提取完成：新增 0 行，更新 0 行，未变 2 行"});
+    EXPECT_TRUE(parsed.activity.empty()) << parsed.activity.front();
 }
 
 // One record whose fields are changed from the usual order, and the cell one column receives.
@@ -229,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "CrLfLines",
                           report({exportLine(order("101", "甲")), exportLine(order("102", "乙"))}, "\r\n")},
                       NoRecordCase{"LoginPage", utf8ToGbk("<html><body>请登录</body></html>")},
-                      NoRecordCase{"SeparatorAtTheVeryEnd", utf8ToGbk(kHeader + "\n=\"")}),
+                      NoRecordCase{"SeparatorAtTheVeryEnd", utf8ToGbk(test::kReportHeader + "\n=\"")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Mend: a record that lacked fields became a row with an empty order time (or recipient), which
@@ -249,7 +188,7 @@ class SalesReportShortRecords : public SalesReportParser,
 
 TEST_P(SalesReportShortRecords, AreLeftOutCountedAndTold) {
     const ShortRecordCase& c = GetParam();
-    std::string text = kHeader;
+    std::string text = test::kReportHeader;
     for (const std::string& line : c.lines)
         text += "\n" + line;
     const Parsed parsed = parse(utf8ToGbk(text));
@@ -273,28 +212,28 @@ const std::string kCut102 =
 INSTANTIATE_TEST_SUITE_P(
     Records, SalesReportShortRecords,
     ::testing::Values(
-        ShortRecordCase{
-            "CutOffLastRecord",
-            {kWhole101, kCut102},
-            {"101"},
-            "提取结束，有失败：新增 1 行；订单记录 1 条没有加入：报表在最后一条记录中断开（回答不完整）",
-            JobOutcome::DoneWithFailures,
-            1},
-        ShortRecordCase{
-            "ShortRecordInTheMiddle",
-            {kWhole101, exportLine(order("102", "乙"), 20), kWhole103},
-            {"101", "103"},
-            "提取结束，有失败：新增 2 行；订单记录 1 条没有加入：1 条记录缺少字段（应有 37 个字段）",
-            JobOutcome::DoneWithFailures,
-            1},
-        ShortRecordCase{
-            "BothKinds",
-            {kWhole101, exportLine(order("102", "乙"), 36), kWhole103, kCut102},
-            {"101", "103"},
-            "提取结束，有失败：新增 2 行；订单记录 2 条没有加入：1 条记录缺少字段（应有 37 个字段），"
-            "报表在最后一条记录中断开（回答不完整）",
-            JobOutcome::DoneWithFailures,
-            2},
+        ShortRecordCase{"CutOffLastRecord",
+                        {kWhole101, kCut102},
+                        {"101"},
+                        "提取结束，有失败：新增 1 行，更新 0 行，未变 0 行；订单记录 1 "
+                        "条没有加入：报表在最后一条记录中断开（回答不完整）",
+                        JobOutcome::DoneWithFailures,
+                        1},
+        ShortRecordCase{"ShortRecordInTheMiddle",
+                        {kWhole101, exportLine(order("102", "乙"), 20), kWhole103},
+                        {"101", "103"},
+                        "提取结束，有失败：新增 2 行，更新 0 行，未变 0 行；订单记录 1 条没有加入：1 "
+                        "条记录缺少字段（应有 37 个字段）",
+                        JobOutcome::DoneWithFailures,
+                        1},
+        ShortRecordCase{"BothKinds",
+                        {kWhole101, exportLine(order("102", "乙"), 36), kWhole103, kCut102},
+                        {"101", "103"},
+                        "提取结束，有失败：新增 2 行，更新 0 行，未变 0 行；订单记录 2 条没有加入：1 "
+                        "条记录缺少字段（应有 37 个字段），"
+                        "报表在最后一条记录中断开（回答不完整）",
+                        JobOutcome::DoneWithFailures,
+                        2},
         ShortRecordCase{
             "OnlyARecordOfOneField",
             {"=\"7\""},
@@ -307,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShortRecordCase{"ExtraFieldsAreNoShortRecord",
                         {exportLine(order("101", "甲"), 38)},
                         {"101"},
-                        "提取完成",
+                        "提取完成：新增 1 行，更新 0 行，未变 0 行",
                         JobOutcome::Done,
                         0}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -2,6 +2,7 @@
 // The sales jobs against the simulator over real sockets: a logged-in libcurl client, the two
 // lists, recorded notices and a pacer that records its waits without waiting.
 
+#include "jobs/job_activity.h"
 #include "jobs/job_context.h"
 #include "jobs/scaled_pacer.h"
 #include "model/order_columns.h"
@@ -77,8 +78,9 @@ class SalesSimTest : public ::testing::Test {
 
     JobContext context(JobInputs inputs = {}) {
         // Notes how many notices had been shown when the job enabled its start button.
-        return JobContext(gate, notices, pacer, purchases, sales, std::move(inputs),
-                          [this] { noticesBeforeStartEnabled.push_back(notices.entries().size()); });
+        return JobContext(
+            gate, notices, pacer, purchases, sales, std::move(inputs),
+            [this] { noticesBeforeStartEnabled.push_back(notices.entries().size()); }, &activity);
     }
 
     // Method and target of every request the simulator received, in order.
@@ -99,6 +101,15 @@ class SalesSimTest : public ::testing::Test {
         gate.requestStop();
     }
 
+    // The jobs' activity lines (UTF-8), the notices among them left out.
+    std::vector<std::string> activityLines() const {
+        std::vector<std::string> lines;
+        for (const CollectingActivity::Line& line : activity.activityLines())
+            if (!line.text.starts_with("信息：") && !line.text.starts_with("友情提醒："))
+                lines.push_back(line.text);
+        return lines;
+    }
+
     // The cells of a row as UTF-8.
     std::vector<std::string> rowText(int row) const {
         std::vector<std::string> cells;
@@ -116,6 +127,7 @@ class SalesSimTest : public ::testing::Test {
     OrderList sales{SalesColumn::Count};
     RecordingNotices notices;
     RecordingPacer pacer;
+    CollectingActivity activity;
     JobGate gate;
     std::vector<std::size_t> noticesBeforeStartEnabled;
 };

@@ -3,6 +3,7 @@
 #include "independent_writers.h"
 #include "model/order_columns.h"
 #include "recording_views.h"
+#include "sales/sales_merge.h"
 #include "sheet_fixtures.h"
 #include "sheets/order_import.h"
 #include "sheets/sheet_file.h"
@@ -19,6 +20,8 @@ class IndependentFiles : public ::testing::Test {
   protected:
     TemporaryFolder m_folder;
     OrderList m_sales{SalesColumn::Count};
+    const OrderList m_purchases{PurchaseColumn::Count};
+    SalesMerge m_merge{m_sales, m_purchases};
     RecordingViews m_views;
 
     // Runs the script with the file's path as its argument; the file.
@@ -30,7 +33,7 @@ class IndependentFiles : public ::testing::Test {
     }
     void import(const std::filesystem::path& file) {
         m_views.fileAnswers.push_back(file);
-        runOrderImport(m_views, m_sales, m_folder.path());
+        runOrderImport(m_views, m_sales, m_merge, m_folder.path());
     }
     std::string cell(int row, int column) const { return gbkToUtf8(m_sales.cell(row, column)); }
     std::string lastNotice() const {
@@ -85,8 +88,8 @@ void expectTimesKept(const OrderList& sales, const RecordingViews& views, const 
             << what << " " << numbers[row];
     }
     ASSERT_EQ(views.informations.size(), 1u) << what;
-    EXPECT_EQ(views.informations[0],
-              "导入完成：新增 4 个订单\n1 个订单没有导入：订单创建时间只有时刻没有日期（第 5 行）")
+    EXPECT_EQ(views.informations[0], "导入完成：新增 4 行，更新 0 行，未变 0 行\n1 "
+                                     "个订单没有导入：订单创建时间只有时刻没有日期（第 5 行）")
         << what;
 }
 
@@ -95,11 +98,12 @@ TEST_F(IndependentFiles, DateTimesKeepTheirTimeWhateverTheFormatShows) {
     expectTimesKept(m_sales, m_views, "openpyxl");
 
     OrderList sales1904(SalesColumn::Count);
+    SalesMerge merge1904(sales1904, m_purchases);
     RecordingViews views1904;
     const std::filesystem::path file = m_folder / "openpyxl-1904.xlsx";
     ASSERT_TRUE(runPython(kTimesScript, {file.string(), "1904"}).ok());
     views1904.fileAnswers.push_back(file);
-    runOrderImport(views1904, sales1904, m_folder.path());
+    runOrderImport(views1904, sales1904, merge1904, m_folder.path());
     expectTimesKept(sales1904, views1904, "openpyxl, 1904 date system");
 }
 
@@ -138,8 +142,10 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     EXPECT_EQ(cell(1, SalesColumn::OrderNumber), "3.57568989187886E+17");
     EXPECT_EQ(cell(1, SalesColumn::Status), kRoundedOrderNumberStatus);
     EXPECT_EQ(cell(2, SalesColumn::OrderNumber), "357568989187886123");
-    EXPECT_EQ(lastNotice(), "导入完成：新增 3 个订单\n1 个订单编号被表格软件存成了数字，末几位可能不对（第 3 "
-                            "行，状态为“订单编号可能不对”），请从店铺后台重新导出订单");
+    EXPECT_EQ(
+        lastNotice(),
+        "导入完成：新增 3 行，更新 0 行，未变 0 行\n1 个订单编号被表格软件存成了数字，末几位可能不对（第 3 "
+        "行，状态为“订单编号可能不对”），请从店铺后台重新导出订单");
 
     // LibreOffice takes an unquoted long number of a CSV as a number and saves it rounded.
     const std::filesystem::path csv = m_folder / "rounded.csv";
@@ -197,14 +203,16 @@ open(sys.argv[1], "wb").write(data))",
     for (const Case& c : cases) {
         ASSERT_FALSE(c.file.empty()) << c.name << ": " << output;
         OrderList sales(SalesColumn::Count);
+        SalesMerge merge(sales, m_purchases);
         RecordingViews views;
         views.fileAnswers.push_back(c.file);
-        runOrderImport(views, sales, m_folder.path());
+        runOrderImport(views, sales, merge, m_folder.path());
         ASSERT_EQ(sales.rowCount(), 1) << c.name << ": " << (views.warnings.empty() ? "" : views.warnings[0]);
         EXPECT_EQ(sales.cell(0, SalesColumn::OrderNumber), "357568989187886123") << c.name;
         EXPECT_EQ(gbkToUtf8(sales.cell(0, SalesColumn::Recipient)), "张三（ＶＩＰ）") << c.name;
         EXPECT_EQ(gbkToUtf8(sales.cell(0, SalesColumn::Address)), "浙江省 杭州市, 西湖区") << c.name;
-        EXPECT_EQ(views.informations, std::vector<std::string>{"导入完成：新增 1 个订单"}) << c.name;
+        EXPECT_EQ(views.informations, std::vector<std::string>{"导入完成：新增 1 行，更新 0 行，未变 0 行"})
+            << c.name;
     }
 }
 
@@ -232,7 +240,8 @@ wb.save(sys.argv[1]))");
     EXPECT_EQ(cell(0, SalesColumn::Recipient), "张三");
     EXPECT_EQ(cell(0, SalesColumn::Mobile), "13800138000");
     EXPECT_EQ(cell(1, SalesColumn::ItemTitle), "短袖");
-    EXPECT_EQ(lastNotice(), "导入完成：新增 2 个订单（取自工作表“五月订单”，表头在第 2 行）");
+    EXPECT_EQ(lastNotice(),
+              "导入完成：新增 2 行，更新 0 行，未变 0 行（取自工作表“五月订单”，表头在第 2 行）");
 
     const std::filesystem::path none = write("none.xlsx", R"(
 import sys, openpyxl

@@ -1,6 +1,8 @@
 // The import of an order file into the sales list, over fixture files of every format.
+#include "jobs/job_gate.h"
 #include "model/order_columns.h"
 #include "recording_views.h"
+#include "sales/sales_merge.h"
 #include "sheet_fixtures.h"
 #include "sheets/csv_reader.h"
 #include "sheets/order_import.h"
@@ -39,6 +41,8 @@ class OrderImportTest : public ::testing::TestWithParam<FixtureFormat> {
   protected:
     TemporaryFolder m_folder;
     OrderList m_sales{SalesColumn::Count};
+    OrderList m_purchases{PurchaseColumn::Count};
+    SalesMerge m_merge{m_sales, m_purchases};
     RecordingViews m_views;
 
     std::filesystem::path write(const FixtureRows& rows) {
@@ -49,7 +53,7 @@ class OrderImportTest : public ::testing::TestWithParam<FixtureFormat> {
     // Runs the command with the dialog answering the file.
     void import(const FixtureRows& rows) {
         m_views.fileAnswers.push_back(write(rows));
-        runOrderImport(m_views, m_sales, m_folder.path());
+        runOrderImport(m_views, m_sales, m_merge, m_folder.path());
     }
     void addExistingRows(int count) {
         for (int row = 0; row < count; ++row) {
@@ -88,7 +92,7 @@ TEST_P(OrderImportTest, FiveOrdersAfterThreeRowsGiveEightRows) {
     }
     // The date-time reads back as one.
     EXPECT_EQ(textToDateTime(m_sales.cell(3, SalesColumn::OrderTime)), (DateTime{2016, 1, 29, 10, 5, 3}));
-    EXPECT_EQ(m_views.informations, std::vector<std::string>{"导入完成：新增 5 个订单"});
+    EXPECT_EQ(m_views.informations, std::vector<std::string>{"导入完成：新增 5 行，更新 0 行，未变 0 行"});
     EXPECT_TRUE(m_views.warnings.empty());
     EXPECT_EQ(m_views.dialogFolders, std::vector<std::filesystem::path>{m_folder.path()});
     EXPECT_EQ(gbkToUtf8(m_views.importBox),
@@ -104,8 +108,8 @@ TEST_P(OrderImportTest, HeaderTextsAreComparedWithoutTheirBlanksAndOrderNumberMa
     EXPECT_EQ(cell(m_sales, 0, SalesColumn::Recipient), "张三");
     EXPECT_EQ(cell(m_sales, 1, SalesColumn::OrderNumber), "2");
     EXPECT_EQ(cell(m_sales, 1, SalesColumn::Recipient), "李四");
-    EXPECT_EQ(m_views.informations,
-              (std::vector<std::string>{"导入完成：新增 1 个订单", "导入完成：新增 1 个订单"}));
+    EXPECT_EQ(m_views.informations, (std::vector<std::string>{"导入完成：新增 1 行，更新 0 行，未变 0 行",
+                                                              "导入完成：新增 1 行，更新 0 行，未变 0 行"}));
 }
 
 // A title row above the headers once made the import find no header row and add nothing.
@@ -116,7 +120,7 @@ TEST_P(OrderImportTest, HeaderRowIsFoundBelowATitle) {
     EXPECT_EQ(cell(m_sales, 0, SalesColumn::OrderNumber), "2000000000000001");
     EXPECT_EQ(cell(m_sales, 1, SalesColumn::Recipient), "收件人2");
     ASSERT_EQ(m_views.informations.size(), 1u);
-    EXPECT_TRUE(m_views.informations[0].starts_with("导入完成：新增 2 个订单（取自工作表"))
+    EXPECT_TRUE(m_views.informations[0].starts_with("导入完成：新增 2 行，更新 0 行，未变 0 行（取自工作表"))
         << m_views.informations[0];
     EXPECT_TRUE(m_views.informations[0].ends_with("表头在第 3 行）")) << m_views.informations[0];
 
@@ -135,7 +139,7 @@ TEST_P(OrderImportTest, HeaderRowIsFoundBelowATitle) {
 TEST_P(OrderImportTest, HeaderRowOnlyAppendsNothing) {
     import({standardHeader()});
     EXPECT_EQ(m_sales.rowCount(), 0);
-    EXPECT_EQ(m_views.informations, std::vector<std::string>{"导入完成：新增 0 个订单"});
+    EXPECT_EQ(m_views.informations, std::vector<std::string>{"导入完成：新增 0 行，更新 0 行，未变 0 行"});
 }
 
 TEST_P(OrderImportTest, ColumnsLeftOfTheOrderNumberAreKept) {
@@ -203,7 +207,9 @@ TEST(OrderImportCells, NulBytesOfTheFileAreLeftOut) {
                                                                                         "34,\0,a\0b\0\r\n",
                                                                                         14);
     OrderList sales(SalesColumn::Count);
-    ASSERT_EQ(importOrderSheet(readCsv(csv), sales), 1);
+    const OrderList purchases(PurchaseColumn::Count);
+    SalesMerge merge(sales, purchases);
+    ASSERT_EQ(importOrderSheet(readCsv(csv), sales, merge).appended, 1);
     EXPECT_EQ(sales.cell(0, SalesColumn::OrderNumber), "1234");
     EXPECT_EQ(sales.cell(0, SalesColumn::Recipient), "");
     EXPECT_EQ(sales.cell(0, SalesColumn::Address), "ab");
@@ -213,13 +219,15 @@ class OrderImportCommandTest : public ::testing::Test {
   protected:
     TemporaryFolder m_folder;
     OrderList m_sales{SalesColumn::Count};
+    OrderList m_purchases{PurchaseColumn::Count};
+    SalesMerge m_merge{m_sales, m_purchases};
     RecordingViews m_views;
 };
 
 TEST_F(OrderImportCommandTest, CancelledDialogImportsTheFileInTheBox) {
     writeCsvFixture(m_folder / "box.csv", {{text("订单编号")}, {text("9")}}, CsvEncoding::Gbk);
     m_views.importBox = utf8ToGbk("box.csv"); // a name without a folder is in the working folder
-    runOrderImport(m_views, m_sales, m_folder.path());
+    runOrderImport(m_views, m_sales, m_merge, m_folder.path());
     ASSERT_EQ(m_sales.rowCount(), 1);
     EXPECT_EQ(m_sales.cell(0, SalesColumn::OrderNumber), "9");
     EXPECT_EQ(gbkToUtf8(m_views.importBox), "box.csv");
@@ -229,11 +237,73 @@ TEST_F(OrderImportCommandTest, ChosenFileWhoseNameGbkCannotHoldIsStillRead) {
     const std::filesystem::path file = m_folder / "订单😀.csv";
     writeCsvFixture(file, {{text("订单编号")}, {text("5")}}, CsvEncoding::Gbk);
     m_views.fileAnswers.push_back(file);
-    runOrderImport(m_views, m_sales, m_folder.path());
+    runOrderImport(m_views, m_sales, m_merge, m_folder.path());
     ASSERT_EQ(m_sales.rowCount(), 1);
     EXPECT_EQ(m_sales.cell(0, SalesColumn::OrderNumber), "5");
     EXPECT_EQ(gbkToUtf8(m_views.importBox), (m_folder / "订单?.csv").string()); // what the box can show
     EXPECT_TRUE(m_views.warnings.empty());
+}
+
+// Mend: every import appended every order again, beside the rows the sales fetch had made of them.
+TEST_F(OrderImportCommandTest, ImportedOrdersAreMergedByOrderNumber) {
+    m_sales.appendRows(
+        {{"1", "2016-01-28 09:05:07", "101", utf8ToGbk("T恤"), utf8ToGbk("张三"), "13800001111",
+          utf8ToGbk("杭州"), "YT1", utf8ToGbk("圆通速递"), "", "", utf8ToGbk("已扫描")}});
+    const FixtureRows rows{{text("订单编号"), text("收货人姓名"), text("联系手机"), text("收货地址")},
+                           {text("101"), text("张三"), text("'13800001111"), text("上海")},
+                           {text("102"), text("李四"), text("13900002222"), text("南京")}};
+    writeCsvFixture(m_folder / "orders.csv", rows, CsvEncoding::Gbk);
+    m_views.importBox = utf8ToGbk("orders.csv");
+    runOrderImport(m_views, m_sales, m_merge, m_folder.path());
+    runOrderImport(m_views, m_sales, m_merge, m_folder.path());
+
+    ASSERT_EQ(m_sales.rowCount(), 2);
+    EXPECT_EQ(m_sales.cell(0, SalesColumn::No), "1");
+    EXPECT_EQ(gbkToUtf8(m_sales.cell(0, SalesColumn::Address)), "上海");
+    EXPECT_EQ(m_sales.cell(0, SalesColumn::WaybillNumber), "YT1");
+    EXPECT_EQ(gbkToUtf8(m_sales.cell(0, SalesColumn::Scanned)), "已扫描");
+    EXPECT_EQ(m_sales.cell(1, SalesColumn::No), ""); // an imported row has no NO
+    EXPECT_EQ(m_views.informations, (std::vector<std::string>{"导入完成：新增 1 行，更新 1 行，未变 0 行",
+                                                              "导入完成：新增 0 行，更新 0 行，未变 2 行"}));
+}
+
+// The rows are merged in one step: the address change and the flag of a shipped order are there
+// together with the activity lines, or nothing is (a stop).
+TEST_F(OrderImportCommandTest, MergeTellsChangedAddressesOrMergesNothingOnceStopped) {
+    m_sales.appendRows({{"1", "", "101", "", utf8ToGbk("张三"), "13800001111", utf8ToGbk("杭州"), "YT1", "",
+                         utf8ToGbk("已匹配发货发功")}});
+    writeCsvFixture(
+        m_folder / "orders.csv",
+        {{text("订单编号"), text("收货地址")}, {text("101"), text("上海")}, {text("102"), text("南京")}},
+        CsvEncoding::Gbk);
+    OrderFileImport stopped = readOrderFile(m_folder / "orders.csv");
+    JobGate stoppedGate;
+    stoppedGate.requestStop();
+    const ImportMerge none = mergeImportedRows(stopped.found, m_sales, m_merge, stoppedGate);
+    EXPECT_FALSE(none.done);
+    EXPECT_EQ(m_sales.rowCount(), 1);
+    EXPECT_EQ(gbkToUtf8(m_sales.cell(0, SalesColumn::Address)), "杭州");
+
+    OrderFileImport import = readOrderFile(m_folder / "orders.csv");
+    JobGate gate;
+    const ImportMerge merged = mergeImportedRows(import.found, m_sales, m_merge, gate);
+    EXPECT_TRUE(merged.done);
+    EXPECT_EQ(merged.counts.text(), "新增 1 行，更新 1 行，未变 0 行");
+    EXPECT_EQ(merged.activityLines,
+              (std::vector<std::string>{"订单 101 的收货地址已变更",
+                                        "订单 101 已与采购单配对或有发货记录：状态列已标记“收货地址已变更”，"
+                                        "发货前请核对采购单的收货地址"}));
+    EXPECT_EQ(gbkToUtf8(m_sales.cell(0, SalesColumn::Status)), "收货地址已变更；已匹配发货发功");
+}
+
+// A number a spreadsheet rounded may name another order: such a row is never merged into one.
+TEST_F(OrderImportCommandTest, RoundedOrderNumbersAreNotMerged) {
+    writeCsvFixture(m_folder / "rounded.csv", {{text("订单编号")}, {text("3.57568989187886E+17")}},
+                    CsvEncoding::Gbk);
+    m_views.importBox = utf8ToGbk("rounded.csv");
+    runOrderImport(m_views, m_sales, m_merge, m_folder.path());
+    runOrderImport(m_views, m_sales, m_merge, m_folder.path());
+    EXPECT_EQ(m_sales.rowCount(), 2);
 }
 
 TEST_F(OrderImportCommandTest, UnreadableFilesAreReportedAndAppendNothing) {
@@ -250,7 +320,7 @@ TEST_F(OrderImportCommandTest, UnreadableFilesAreReportedAndAppendNothing) {
     for (const auto& [name, message] : cases) {
         m_views.warnings.clear();
         m_views.importBox = utf8ToGbk(name);
-        runOrderImport(m_views, m_sales, m_folder.path());
+        runOrderImport(m_views, m_sales, m_merge, m_folder.path());
         EXPECT_EQ(m_sales.rowCount(), 0) << name;
         EXPECT_TRUE(m_views.informations.empty()) << name;
         ASSERT_EQ(m_views.warnings.size(), 1u) << name;
