@@ -73,10 +73,13 @@ RecordMerge ListMerge::merge(OrderList& list, std::span<const std::string_view> 
     if (!options.mayMerge)
         return append(list, record, options.numbered);
     m_index.refresh();
-    const std::string key = m_index.keyOf(record);
-    const std::vector<RowId> known = m_index.rowsOf(key);
-    if (known.empty())
-        return append(list, record, options.numbered);
+    const std::vector<RowId> known = m_index.rowsOf(record);
+    if (known.empty()) {
+        RecordMerge appended = append(list, record, options.numbered);
+        if (const auto hash = m_index.hashOf(record))
+            m_index.add(appended.row, *hash);
+        return appended;
+    }
     RecordMerge merged;
     merged.row = known.front();
     for (const RowId row : known) {
@@ -102,7 +105,7 @@ bool ListMerge::update(OrderList& list, RowId row, std::span<const std::string_v
     for (int column = 0; column < columns; ++column)
         before.push_back(list.cell(row, column));
     // The row may have gone or changed its order since the index was read.
-    if (list.rowIndex(row) < 0 || m_index.keyOf(before) != m_index.keyOf(record))
+    if (list.rowIndex(row) < 0 || !m_index.sameOrder(before, record))
         return false;
 
     std::vector<int> changed;

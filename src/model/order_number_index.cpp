@@ -1,7 +1,6 @@
 #include "model/order_number_index.h"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 namespace dropship {
@@ -24,36 +23,22 @@ OrderNumberIndex::~OrderNumberIndex() {
     m_list.removeWatcher(m_watcher);
 }
 
-void OrderNumberIndex::appendKeyPart(std::string& key, std::string_view part) {
-    // Each part preceded by its length, so that parts cannot run together into another key.
-    const auto size = static_cast<std::uint32_t>(part.size());
-    key.append(reinterpret_cast<const char*>(&size), sizeof size);
-    key.append(part);
-}
-
-std::uint64_t OrderNumberIndex::hashOf(std::string_view key) {
-    return std::hash<std::string_view>{}(key);
-}
-
-std::string OrderNumberIndex::keyOf(RowId row) const {
-    std::string key;
-    bool emptyNumber = true; // the order number is the last key column
-    for (const int column : m_keyColumns) {
-        const std::string cell = m_list.cell(row, column);
-        appendKeyPart(key, cell);
-        emptyNumber = cell.empty();
-    }
-    return emptyNumber ? std::string() : key;
+std::vector<RowId> OrderNumberIndex::sorted(std::vector<RowId> rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void OrderNumberIndex::add(RowId row) {
-    const std::string key = keyOf(row); // empty for a row that has gone meanwhile
-    if (key.empty())
-        return;
-    const std::uint64_t hash = hashOf(key);
-    const auto [first, last] = m_rows.equal_range(hash);
-    if (std::none_of(first, last, [row](const auto& entry) { return entry.second == row; }))
-        m_rows.emplace(hash, row);
+    std::vector<std::string> cells(static_cast<std::size_t>(m_keyColumns.back()) + 1);
+    for (const int column : m_keyColumns)
+        cells[static_cast<std::size_t>(column)] = m_list.cell(row, column); // empty once the row is gone
+    if (const auto hash = hashOf(cells))
+        m_rows.insert(*hash, row);
+}
+
+void OrderNumberIndex::add(RowId row, std::uint64_t hash) {
+    m_rows.insert(hash, row);
+    m_added.push_back(row);
 }
 
 void OrderNumberIndex::rebuild() {
@@ -67,17 +52,19 @@ void OrderNumberIndex::rebuild() {
 }
 
 void OrderNumberIndex::refresh() {
-    std::vector<ListChange> changes;
     {
         std::lock_guard lock(m_mutex);
-        changes.swap(m_pending);
+        m_applied.swap(m_pending); // both keep their memory: a merge refreshes for every record
     }
     bool rebuildAll = false;
-    for (const ListChange& change : changes) {
+    for (const ListChange& change : m_applied) {
         switch (change.kind) {
         case ListChange::Kind::Appended:
-            for (int offset = 0; offset < change.count; ++offset)
-                add(change.row + static_cast<RowId>(offset));
+            for (int offset = 0; offset < change.count; ++offset) {
+                const RowId row = change.row + static_cast<RowId>(offset);
+                if (std::find(m_added.begin(), m_added.end(), row) == m_added.end())
+                    add(row);
+            }
             break;
         case ListChange::Kind::CellChanged:
             add(change.row); // its entry under the old key is dropped when a lookup meets it
@@ -96,25 +83,10 @@ void OrderNumberIndex::refresh() {
             break;
         }
     }
+    m_applied.clear();
+    m_added.clear();
     if (rebuildAll)
         rebuild();
-}
-
-std::vector<RowId> OrderNumberIndex::rowsOf(std::string_view key) const {
-    std::vector<RowId> rows;
-    if (key.empty())
-        return rows;
-    auto [entry, last] = m_rows.equal_range(hashOf(key));
-    while (entry != last) {
-        if (keyOf(entry->second) == key) {
-            rows.push_back(entry->second);
-            ++entry;
-        } else {
-            entry = m_rows.erase(entry); // the row has gone, or holds another order now
-        }
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
 }
 
 } // namespace dropship

@@ -6,17 +6,19 @@
 //
 // The index follows the list for as long as it lives: it watches the list's changes (rows appended,
 // removed, put back, the list cleared, a key cell written) and applies them at the next refresh().
-// Rows are kept under a hash of their key, so rowsOf() may name a row whose key is another one or
-// that has gone since: callers test each row on its present cells (keyOf). A row with an empty
-// order number is not indexed: such a row names no order.
+// Rows are kept under a hash of their key cells; a lookup tests each row on its present cells and
+// drops the ones that have gone or hold another order now. A row with an empty order number is not
+// indexed: such a row names no order.
 
 #include "model/order_list.h"
+#include "model/row_hash_table.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace dropship {
@@ -30,36 +32,69 @@ class OrderNumberIndex {
     OrderNumberIndex(const OrderNumberIndex&) = delete;
     OrderNumberIndex& operator=(const OrderNumberIndex&) = delete;
 
-    // The key of a row's cells (empty when its order number is empty); cells as many as the list
-    // has columns, or at least up to the last key column.
-    template <class Cells> std::string keyOf(const Cells& cells) const {
-        std::string key;
-        for (const int column : m_keyColumns)
-            appendKeyPart(key, std::string_view(cells[static_cast<std::size_t>(column)]));
-        return std::string_view(cells[static_cast<std::size_t>(m_keyColumns.back())]).empty() ? std::string()
-                                                                                              : key;
+    // The hash of an order's key cells (cells of a row, indexed by column, at least up to the last
+    // key column); none when its order number is empty.
+    template <class Cells> std::optional<std::uint64_t> hashOf(const Cells& cells) const {
+        std::uint64_t hash = 0;
+        std::string_view part;
+        for (const int column : m_keyColumns) {
+            part = cells[static_cast<std::size_t>(column)];
+            // Each part mixed in on its own, so that parts cannot run together into another key.
+            hash = (hash ^ std::hash<std::string_view>{}(part)) * 0x9E3779B97F4A7C15ull + part.size();
+        }
+        return part.empty() ? std::nullopt : std::optional<std::uint64_t>(hash);
     }
-    std::string keyOf(RowId row) const; // empty when the row is gone
+    // Whether two rows' cells name the same order (the key cells equal, the order number not empty).
+    template <class A, class B> bool sameOrder(const A& a, const B& b) const {
+        for (const int column : m_keyColumns) {
+            if (std::string_view(a[static_cast<std::size_t>(column)]) !=
+                std::string_view(b[static_cast<std::size_t>(column)]))
+                return false;
+        }
+        return !std::string_view(a[static_cast<std::size_t>(m_keyColumns.back())]).empty();
+    }
 
-    // Applies the list's changes since the last refresh. One thread at a time (refresh and rowsOf).
+    // Applies the list's changes since the last refresh. One thread at a time (refresh, rowsOf and
+    // add).
     void refresh();
-    // The rows that may hold the key, ascending (list order); none for the empty key.
-    std::vector<RowId> rowsOf(std::string_view key) const;
+    // The rows whose key cells are those of cells, ascending (list order); none for an empty order
+    // number.
+    template <class Cells> std::vector<RowId> rowsOf(const Cells& cells) {
+        std::vector<RowId> rows;
+        if (const auto hash = hashOf(cells)) {
+            m_rows.visit(*hash, [&](RowId row) {
+                if (!holds(row, cells))
+                    return false; // the row has gone, or holds another order now
+                rows.push_back(row);
+                return true;
+            });
+        }
+        return sorted(std::move(rows));
+    }
+    // Indexes a row appended by the caller under the hash of its key, known already: the refresh
+    // that meets its append does not read it again.
+    void add(RowId row, std::uint64_t hash);
 
     const OrderList& list() const { return m_list; }
 
   private:
-    static void appendKeyPart(std::string& key, std::string_view part);
-    static std::uint64_t hashOf(std::string_view key);
+    template <class Cells> bool holds(RowId row, const Cells& cells) const {
+        for (const int column : m_keyColumns) {
+            if (m_list.cell(row, column) != std::string_view(cells[static_cast<std::size_t>(column)]))
+                return false;
+        }
+        return true;
+    }
+    static std::vector<RowId> sorted(std::vector<RowId> rows);
     void add(RowId row);
     void rebuild();
 
     const OrderList& m_list;
     const std::vector<int> m_keyColumns;
     int m_watcher = 0;
-    // Rows by the hash of their key; stale entries (a row gone, or its key changed) are dropped
-    // when a lookup meets them. The refreshing thread only.
-    mutable std::unordered_multimap<std::uint64_t, RowId> m_rows;
+    RowHashTable m_rows;               // rows by the hash of their key; the refreshing thread's
+    std::vector<RowId> m_added;        // rows add() indexed since the last refresh
+    std::vector<ListChange> m_applied; // the refreshing thread's; kept for its memory
 
     std::mutex m_mutex;
     std::vector<ListChange> m_pending; // guarded by m_mutex

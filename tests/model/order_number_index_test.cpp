@@ -24,7 +24,7 @@ class OrderNumberIndexTest : public ::testing::Test {
         std::vector<std::string> cells(PurchaseColumn::Count);
         cells[PurchaseColumn::Source] = source;
         cells[PurchaseColumn::OrderNumber] = number;
-        return index.rowsOf(index.keyOf(cells));
+        return index.rowsOf(cells);
     }
 
     OrderList list{PurchaseColumn::Count};
@@ -47,7 +47,10 @@ TEST_F(OrderNumberIndexTest, RowsWithoutAnOrderNumberAreNotIndexed) {
     add("tb", "");
     add("", "");
     EXPECT_TRUE(rowsOf("tb", "").empty());
-    EXPECT_TRUE(index.keyOf(std::vector<std::string>(PurchaseColumn::Count)).empty());
+    EXPECT_FALSE(index.hashOf(std::vector<std::string>(PurchaseColumn::Count)));
+    std::vector<std::string> sourceOnly(PurchaseColumn::Count);
+    sourceOnly[PurchaseColumn::Source] = "tb";
+    EXPECT_FALSE(index.sameOrder(sourceOnly, sourceOnly));
 }
 
 TEST_F(OrderNumberIndexTest, RowsPresentWhenItIsMadeAreIndexed) {
@@ -55,8 +58,7 @@ TEST_F(OrderNumberIndexTest, RowsPresentWhenItIsMadeAreIndexed) {
     loaded.appendRows({{"1", "", "2001"}, {"2", "", "2002"}});
     OrderNumberIndex byNumber(loaded, {SalesColumn::OrderNumber});
     byNumber.refresh();
-    EXPECT_EQ(byNumber.rowsOf(byNumber.keyOf(std::vector<std::string>{"", "", "2002"})),
-              std::vector<RowId>{loaded.rowId(1)});
+    EXPECT_EQ(byNumber.rowsOf(std::vector<std::string>{"", "", "2002"}), std::vector<RowId>{loaded.rowId(1)});
 }
 
 TEST_F(OrderNumberIndexTest, FollowsDeletionsUndoClearingAndWrittenNumbers) {
