@@ -4,6 +4,7 @@
 #include "model/order_columns.h"
 #include "shipping/order_matching.h"
 #include "shipping/purchase_index.h"
+#include "shipping/shipping_rows.h"
 #include "text/date_time_text.h"
 #include "text/gbk.h"
 
@@ -42,8 +43,8 @@ SalesMerge::SalesMerge(const OrderList& sales, const OrderList& purchases)
 SalesMerge::~SalesMerge() = default;
 
 bool SalesMerge::pairedOrHeld(const std::vector<std::string>& before) {
-    static const std::string unconfirmed = utf8ToGbk(kUnconfirmedShippingResult);
-    if (before[SalesColumn::ShippingResult] == unconfirmed || !before[SalesColumn::WaybillNumber].empty())
+    if (before[SalesColumn::ShippingResult] == shippingTexts().salesUnconfirmedResult ||
+        !before[SalesColumn::WaybillNumber].empty())
         return true;
     if (!m_recipients)
         m_recipients = std::make_unique<PurchaseIndex>(m_purchases);

@@ -25,8 +25,6 @@ class PurchaseIndex;
 
 // The 状态 flag of a sale whose address changed after it was paired (UTF-8).
 inline constexpr const char* kAddressChangedFlag = "收货地址已变更";
-// The 发货成功否 of a sale whose shipping attempt was never confirmed (UTF-8).
-inline constexpr const char* kUnconfirmedShippingResult = "待确认";
 
 class SalesMerge {
   public:

@@ -65,6 +65,19 @@ class SheetCommandsTest : public QObject {
         QTRY_VERIFY((box = openBox(WindowNotices::informationBoxName())));
         QCOMPARE(box->text(), QStringLiteral("导入完成：新增 2 行，更新 0 行，未变 0 行"));
         box->close();
+
+        // The same file again: merged by order number, nothing added; the activity log has the counts.
+        button(QStringLiteral("导入"))->click();
+        QTRY_VERIFY((box = openBox(WindowNotices::informationBoxName())));
+        QCOMPARE(box->text(), QStringLiteral("导入完成：新增 0 行，更新 0 行，未变 2 行"));
+        box->close();
+        QCOMPARE(m_window->sales().rowCount(), 2);
+        std::vector<std::string> counts;
+        for (const CollectingActivity::Line& line : m_window->app().activity()->activityLines())
+            if (line.text.starts_with("导入订单："))
+                counts.push_back(line.text);
+        QCOMPARE(counts, (std::vector<std::string>{"导入订单：新增 2 行，更新 0 行，未变 0 行",
+                                                   "导入订单：新增 0 行，更新 0 行，未变 2 行"}));
     }
 
     // 停止 while a large file is read: nothing is appended, and the owner is told so.

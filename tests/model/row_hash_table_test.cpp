@@ -65,7 +65,8 @@ TEST(RowHashTable, AgreesWithAMultimapThroughGrowthAndRemovals) {
                 kept.push_back(row);
             return keep;
         });
-        std::erase_if(reference, [&](const auto& entry) { return entry.first == hash && entry.second % 2 != 0; });
+        std::erase_if(reference,
+                      [&](const auto& entry) { return entry.first == hash && entry.second % 2 != 0; });
         std::vector<Row> expected;
         for (auto [first, last] = reference.equal_range(hash); first != last; ++first)
             expected.push_back(first->second);

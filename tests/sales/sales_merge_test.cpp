@@ -4,9 +4,14 @@
 
 #include "jobs/job_gate.h"
 #include "jobs/job_list.h"
+#include "model/list_file.h"
 #include "report_parsing.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
 
 namespace dropship {
 namespace {
@@ -16,6 +21,13 @@ using test::order;
 using test::Parsed;
 using test::report;
 using test::SalesReportParser;
+
+std::string fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 std::string line(std::map<int, std::string> fields, const std::map<int, std::string>& changes = {}) {
     for (const auto& [field, value] : changes)
@@ -231,6 +243,34 @@ TEST_F(SalesReportParser, TheProgramsMergeFollowsTheListBetweenFetches) {
     sales.clear();
     EXPECT_EQ(parse(text).reminders, std::vector<std::string>{"提取完成：新增 2 行，更新 0 行，未变 0 行"});
     EXPECT_EQ(sales.rowCount(), 2);
+}
+
+// A list saved by an earlier version, with copies of an order and rows the program worked on, loads
+// and fetches again into a file byte for byte the same: the merge adds no row and no text of its
+// own where the report brought nothing new.
+TEST_F(SalesReportParser, AFetchOfKnownOrdersLeavesTheSavedFileAsItWas) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("sales_merge_" + std::to_string(::getpid()) + ".txt");
+    const std::string text = report({exportLine(order("101", "甲")), exportLine(order("102", "乙"))});
+    parse(text);
+    parse(report({exportLine(order("101", "甲"))})); // an older list: 101 twice
+    sales.appendRows({sales.rowCells(0)});
+    sales.setCell(1, SalesColumn::Scanned, utf8ToGbk("已扫描"));
+    sales.setCell(1, SalesColumn::ShippingResult, utf8ToGbk("失败点右键手动发货"));
+    ASSERT_TRUE(saveList(sales, file).ok);
+    const std::string before = fileBytes(file);
+
+    OrderList loaded(SalesColumn::Count);
+    ASSERT_EQ(loadList(loaded, file), 3);
+    const OrderList none(PurchaseColumn::Count);
+    SalesMerge fresh(loaded, none);
+    JobGate stopGate;
+    JobList list(loaded, stopGate);
+    const SalesReportRead read = mergeSalesReportRows(text, list, fresh);
+    EXPECT_EQ(read.merged.text(), "新增 0 行，更新 0 行，未变 2 行");
+    ASSERT_TRUE(saveList(loaded, file).ok);
+    EXPECT_EQ(fileBytes(file), before);
+    std::filesystem::remove(file);
 }
 
 // A stop between two records leaves the records before it merged whole and nothing after it.
