@@ -115,6 +115,8 @@ bool ListMerge::update(OrderList& list, RowId row, std::span<const std::string_v
         const std::string& held = before[static_cast<std::size_t>(column)];
         if (column == m_rules.ordinalColumn || text.empty() || text == held)
             continue;
+        if (!held.empty() && m_rules.sameText && m_rules.sameText(column, held, text))
+            continue;
         changed.push_back(column);
         if (!held.empty() &&
             std::ranges::find(m_rules.watchedColumns, column) != m_rules.watchedColumns.end())

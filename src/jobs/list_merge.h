@@ -34,6 +34,9 @@ struct MergeRules {
     // Whether a row whose watched cells changed is flagged, judged on its cells before the merge.
     // Runs inside the merge, one merge at a time.
     std::function<bool(const std::vector<std::string>& before)> flagWhen;
+    // Whether a record's text says what the held text of that column says, in the form another
+    // writer of the cell gave it: the cell keeps its text, and nothing is told. Optional.
+    std::function<bool(int column, std::string_view held, std::string_view text)> sameText;
 };
 
 // How one record is merged.

@@ -8,6 +8,7 @@
 #include "text/date_time_text.h"
 #include "text/gbk.h"
 
+#include <algorithm>
 #include <array>
 
 namespace dropship {
@@ -22,6 +23,16 @@ bool isAddressColumn(int column) {
            column == SalesColumn::Address;
 }
 
+// The address query writes the address with its six-digit postcode after it, without a
+// separator; the report gives it without. The same address in both forms is no change of address.
+bool sameAddress(int column, std::string_view held, std::string_view text) {
+    constexpr std::size_t kPostcodeDigits = 6;
+    if (column != SalesColumn::Address || held.size() != text.size() + kPostcodeDigits ||
+        !held.starts_with(text))
+        return false;
+    return std::ranges::all_of(held.substr(text.size()), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 MergeRules salesRules(std::function<bool(const std::vector<std::string>&)> pairedOrHeld) {
     MergeRules rules;
     rules.keyColumns = {SalesColumn::OrderNumber};
@@ -30,6 +41,7 @@ MergeRules salesRules(std::function<bool(const std::vector<std::string>&)> paire
     rules.flagColumn = SalesColumn::Status;
     rules.flagText = utf8ToGbk(kAddressChangedFlag);
     rules.flagWhen = std::move(pairedOrHeld);
+    rules.sameText = sameAddress;
     return rules;
 }
 

@@ -55,6 +55,9 @@ struct DayOrder {
     }
 };
 
+// The address query writes the address with the postcode after it; the export gives it without.
+constexpr const char* kPostcode = "310012";
+
 class ScheduledDayTest : public QObject {
     Q_OBJECT
 
@@ -83,7 +86,7 @@ class ScheduledDayTest : public QObject {
                                    order.address, "", order.mobile, order.time(0), "商品" + order.number});
             m_sales.setAddress(
                 order.number,
-                {sim::SimAddress{order.recipient, order.address, "", order.mobile, ""}, std::nullopt});
+                {sim::SimAddress{order.recipient, order.address, kPostcode, order.mobile, ""}, std::nullopt});
             if (order.purchased() > run)
                 continue;
             bought.push_back({order.purchaseNumber(),
@@ -211,6 +214,9 @@ class ScheduledDayTest : public QObject {
         QCOMPARE(addressRequests, 1);
         QCOMPARE(fromGbk(window.sales().cell(rowOf(orders[3].number), SalesColumn::Recipient)),
                  QString::fromStdString(orders[3].recipient));
+        // The query's address, the same as the export's but for its postcode, stays and was no change.
+        QCOMPARE(fromGbk(window.sales().cell(rowOf(orders[3].number), SalesColumn::Address)),
+                 QString::fromStdString(orders[3].address + kPostcode));
     }
 };
 
