@@ -214,6 +214,17 @@ class ScheduledDayTest : public QObject {
         QCOMPARE(addressRequests, 1);
         QCOMPARE(fromGbk(window.sales().cell(rowOf(orders[3].number), SalesColumn::Recipient)),
                  QString::fromStdString(orders[3].recipient));
+        // A purchase's trace page is read until it shows the waybill; a complete row never again,
+        // though every fetch merges its purchase.
+        std::map<std::string, int> traceRequests;
+        for (const sim::Request& request : m_server.requests())
+            if (request.path == sim::kTracePath)
+                ++traceRequests[request.queryParam("tId")];
+        for (const DayOrder& order : orders) {
+            const int runsAsked =
+                order.waybillComes ? order.waybillShows() - order.purchased() + 1 : 48 - order.purchased();
+            QCOMPARE(traceRequests[order.tradeId()], runsAsked);
+        }
         // The query's address, the same as the export's but for its postcode, stays and was no change.
         QCOMPARE(fromGbk(window.sales().cell(rowOf(orders[3].number), SalesColumn::Address)),
                  QString::fromStdString(orders[3].address + kPostcode));
