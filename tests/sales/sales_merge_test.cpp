@@ -300,6 +300,33 @@ TEST_F(SalesReportParser, AFetchOfKnownOrdersLeavesTheSavedFileAsItWas) {
     std::filesystem::remove(file);
 }
 
+// The flag is the 状态 cell's text: a flagged row is saved and loaded like any other, and the lines
+// of the rows it did not touch stay byte for byte.
+TEST_F(SalesReportParser, AFlaggedRowIsSavedAndLoadedWithItsFlag) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("sales_flag_" + std::to_string(::getpid()) + ".txt");
+    parse(report({exportLine(order("101", "甲")), exportLine(order("102", "乙"))}));
+    sales.setCell(0, SalesColumn::Status, utf8ToGbk("已匹配发货待确认"));
+    sales.setCell(0, SalesColumn::ShippingResult, utf8ToGbk("待确认"));
+    ASSERT_TRUE(saveList(sales, file).ok);
+    const std::string before = fileBytes(file);
+
+    auto moved = order("101", "甲");
+    moved[13] = "上海市 浦东新区 世纪大道2号";
+    parse(report({exportLine(moved), exportLine(order("102", "乙"))}));
+    ASSERT_TRUE(saveList(sales, file).ok);
+    const std::string after = fileBytes(file);
+    OrderList loaded(SalesColumn::Count);
+    ASSERT_EQ(loadList(loaded, file), 2);
+    std::filesystem::remove(file);
+
+    EXPECT_EQ(gbkToUtf8(loaded.cell(0, SalesColumn::Status)), "收货地址已变更；已匹配发货待确认");
+    EXPECT_EQ(gbkToUtf8(loaded.cell(0, SalesColumn::Address)), "上海市 浦东新区 世纪大道2号");
+    EXPECT_EQ(loaded.rowCells(1), sales.rowCells(1));
+    const auto secondLine = [](const std::string& bytes) { return bytes.substr(bytes.find("\r\n") + 2); };
+    EXPECT_EQ(secondLine(after), secondLine(before));
+}
+
 // A stop between two records leaves the records before it merged whole and nothing after it.
 TEST_F(SalesReportParser, AStopEndsTheMergeBetweenRecords) {
     const OrderList none(PurchaseColumn::Count);
