@@ -226,6 +226,21 @@ void addTestRoutes(SimServer& server) {
         },
         false);
     server.route(
+        "GET", "/sim/session",
+        [&server](const Request& r) {
+            const std::string after = r.queryParam("end-after");
+            if (after == "now") {
+                server.endAllSessions();
+                return textAnswer("ended");
+            }
+            const int requests = intParam(r, "end-after", -1);
+            if (requests < 0)
+                return textAnswer("no end-after", 400);
+            server.endSessionsAfter(requests);
+            return textAnswer("set");
+        },
+        false);
+    server.route(
         "GET", "/status",
         [](const Request& r) {
             const int code = intParam(r, "code", 200);

@@ -20,6 +20,8 @@
 //   GET  /status?code=N        answers status N with the body "status N"
 //   GET  /sim/fault?path=P&kind=K[&bytes=N&status=N&length=sent&ms=N&times=N]
 //                              sets the fault K on path P (see sim_faults.h); kind=none clears it
+//   GET  /sim/session?end-after=N  the sessions end after the next N requests they let through
+//                              (see SimServer::endSessionsAfter); end-after=now ends them at once
 
 #include "sim/sim_server.h"
 

@@ -62,6 +62,7 @@ struct SimServer::Impl {
     std::vector<std::pair<std::string, std::string>> accounts;
     std::list<Connection> connections;
     std::map<std::string, Fault> faults; // by path
+    int sessionRequestsLeft = -1;        // requests the sessions still let through; -1: no end
 
     void acceptLoop(SimServer& owner) {
         while (!stopping) {
@@ -153,6 +154,22 @@ struct SimServer::Impl {
         connection.fd = -1;
     }
 
+    // Whether the request's session lets it through, counting it against the sessions' end.
+    bool passesSession(SimServer& owner, const Request& request) {
+        if (!owner.loggedIn(request))
+            return false;
+        std::lock_guard lock(mutex);
+        if (sessionRequestsLeft < 0)
+            return true;
+        if (sessionRequestsLeft == 0) {
+            sessions.clear();
+            sessionRequestsLeft = -1;
+            return false;
+        }
+        --sessionRequestsLeft;
+        return true;
+    }
+
     Response dispatch(SimServer& owner, const Request& request) {
         Route route;
         {
@@ -164,7 +181,7 @@ struct SimServer::Impl {
                 return htmlPage("<html><body>404</body></html>", 404);
             route = it->second;
         }
-        if (route.requiresLogin && !owner.loggedIn(request))
+        if (route.requiresLogin && !passesSession(owner, request))
             return loginPage(request.target, {});
         try {
             return route.handler(request);
@@ -313,6 +330,11 @@ void SimServer::endSession(const Request& request) {
 void SimServer::endAllSessions() {
     std::lock_guard lock(m_impl->mutex);
     m_impl->sessions.clear();
+}
+
+void SimServer::endSessionsAfter(int requests) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->sessionRequestsLeft = requests < 0 ? -1 : requests;
 }
 
 bool SimServer::loggedIn(const Request& request) const {

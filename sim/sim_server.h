@@ -24,7 +24,8 @@
 //   Without accounts added, any non-empty user with a non-empty password logs in.
 // - Built-in routes (no log-in needed unless said), see builtin_routes.h for their query parameters:
 //   /echo, /delay, /redirect-set-cookie, /zero-bytes, /set-cookie, /set-httponly, /delete-cookie,
-//   /logout, /sso; and /seller_admin.htm (log-in required: the seller workbench page).
+//   /logout, /sso; and /seller_admin.htm (log-in required: the seller workbench page); the session
+//   switch /sim/session (see builtin_routes.h).
 // - Faults: a path can be made to misbehave on demand (setFault), for the requests of any host and
 //   method, logged in or not; the requests are recorded all the same. The program's own switch is
 //   the route /sim/fault (see builtin_routes.h).
@@ -132,6 +133,10 @@ class SimServer {
     // Ends every session on the server's side only, as a site's own expiry does: the browser keeps
     // its cookies, and only the answers tell that they no longer count.
     void endAllSessions();
+    // The sessions end by themselves after the next `requests` requests that a session let through
+    // (to routes that need one): the one after them gets the log-in page, as a site whose session
+    // expires in the middle of a job answers. Negative: never (the default).
+    void endSessionsAfter(int requests);
     // Whether the user/password pair may log in (see addAccount).
     bool acceptsLogin(std::string_view user, std::string_view password) const;
     // The account (GBK) of the session the request carries, empty when not logged in.

@@ -20,6 +20,31 @@ void ConsignSimState::requireCaptcha(const std::string& orderNumber) {
     m_captcha.insert(orderNumber);
 }
 
+void ConsignSimState::clearCaptcha(const std::string& orderNumber) {
+    std::lock_guard lock(m_mutex);
+    m_captcha.erase(orderNumber);
+    m_captchaAfterSubmission.erase(orderNumber);
+}
+
+void ConsignSimState::requireCaptchaAfterSubmission(const std::string& orderNumber, bool accepted) {
+    std::lock_guard lock(m_mutex);
+    m_captchaAfterSubmission[orderNumber] = accepted;
+}
+
+int ConsignSimState::captchaPagesShown(const std::string& orderNumber) const {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_captchaShown.find(orderNumber);
+    return found == m_captchaShown.end() ? 0 : found->second;
+}
+
+bool ConsignSimState::showCaptcha(const std::string& orderNumber) {
+    std::lock_guard lock(m_mutex);
+    if (!m_captcha.contains(orderNumber))
+        return false;
+    ++m_captchaShown[orderNumber];
+    return true;
+}
+
 void ConsignSimState::refuse(const std::string& orderNumber, int times) {
     std::lock_guard lock(m_mutex);
     m_refused[orderNumber] = times;
@@ -120,6 +145,12 @@ bool ConsignSimState::onSubmission(Shipment shipment) {
         --refused->second;
     shipment.accepted =
         !refusing && !m_captcha.contains(order) && !m_closed.contains(order) && !m_shipped.contains(order);
+    // A code asked for after the submission: the submission itself may have been taken or not.
+    if (const auto after = m_captchaAfterSubmission.find(order); after != m_captchaAfterSubmission.end()) {
+        shipment.accepted = shipment.accepted && after->second;
+        m_captcha.insert(order);
+        m_captchaAfterSubmission.erase(after);
+    }
     if (shipment.accepted) {
         m_shipped[order] = shipment;
         const auto delay = m_delays.find(order);
@@ -204,11 +235,18 @@ std::string consignPage(const ConsignSimState& state, const std::string& order, 
     return {};
 }
 
-Response captchaPage() {
+// The verification page (UTF-8, as the marketplace's is); its button stands for a person who
+// solved the puzzle.
+Response captchaPage(const std::string& order) {
     Response response;
     response.contentType = "text/html; charset=utf-8";
     response.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>安全验证</title></head><body>"
-                    "<div class=\"captcha\">请输入验证码，提交验证码后继续发货</div><input id=\"checkcode\">"
+                    "<div class=\"captcha\">请输入验证码，提交验证码后继续发货</div>"
+                    "<form id=\"captchaForm\" method=\"post\" action=\"" +
+                    std::string(kConsignCaptchaPath) +
+                    "\"><input type=\"hidden\" name=\"trade_id\" value=\"" + order +
+                    "\"><input id=\"checkcode\" name=\"checkcode\" value=\"\">"
+                    "<button id=\"captchaDone\" type=\"submit\">完成验证</button></form>"
                     "</body></html>";
     return response;
 }
@@ -227,24 +265,44 @@ void installConsignRoutes(SimServer& server, ConsignSimState& state) {
         state.onPageView(order);
         if (state.takeFailedRead(order))
             return failedRead();
-        if (state.captcha(order))
-            return captchaPage();
+        if (state.showCaptcha(order))
+            return captchaPage(order);
         return htmlPage(consignPage(state, order, request.queryParam("layout") == "old"));
     });
     server.route("GET", kConsignFormPath, [&state](const Request& request) {
         const std::string order = digitsOnly(request.queryParam("trade_id"));
-        if (state.captcha(order))
-            return captchaPage();
+        if (state.showCaptcha(order))
+            return captchaPage(order);
         return htmlPage(page("发货", consignForm(order)));
     });
     server.route("POST", kConsignSubmitPath, [&state, &server](const Request& request) {
         const std::string order = digitsOnly(request.formParam("trade_id"));
         if (state.onSubmission({order, request.formParam("logisCode"), request.formParam("mailNo")}))
             server.endSession(request);
-        if (state.captcha(order))
-            return captchaPage();
+        if (state.showCaptcha(order))
+            return captchaPage(order);
         return redirectTo(std::string(kConsignPath) + "?trade_id=" + order);
     });
+    server.route("POST", kConsignCaptchaPath, [&state](const Request& request) {
+        const std::string order = digitsOnly(request.formParam("trade_id"));
+        state.clearCaptcha(order);
+        return redirectTo(std::string(kConsignPath) + "?trade_id=" + order);
+    });
+    server.route(
+        "GET", kConsignCaptchaSwitchPath,
+        [&state](const Request& request) {
+            const std::string order = digitsOnly(request.queryParam("trade_id"));
+            const std::string action = request.queryParam("do");
+            if (action == "require")
+                state.requireCaptcha(order);
+            else if (action == "clear")
+                state.clearCaptcha(order);
+            Response response = htmlPage("captcha " + std::string(state.captcha(order) ? "1" : "0") +
+                                         " shown " + std::to_string(state.captchaPagesShown(order)));
+            response.contentType = "text/plain";
+            return response;
+        },
+        false);
 }
 
 namespace {

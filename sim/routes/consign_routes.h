@@ -10,7 +10,10 @@
 // the form by script; Framed shows the span and holds the older layout's form in a same-origin frame.
 // A shipped order's page shows "物流编号：" with its waybill number and the carrier code in
 // brackets. An order marked for a captcha answers every page with a verification page (UTF-8,
-// "提交验证码后") and ships nothing.
+// "提交验证码后") and ships nothing, until a person clears it: the page's button "完成验证" posts
+//   POST /user/consign_captcha.htm   trade_id=N; clears the order's captcha, 302 to its consign page
+// (or a test clears it, see below). A captcha may also come only after a submission, which the
+// marketplace takes or not.
 //
 // Scenarios that misbehave as the marketplace can, each for one order: a shipment confirmed only
 // some time after it was accepted (the page offers the form meanwhile, and a second submission is
@@ -18,8 +21,12 @@
 // (markShipped), a closed trade (the page says "交易已关闭" instead of the form, and nothing is
 // taken), and a session the marketplace ends right after a submission.
 //
-// The demo program's state is also reachable without a log-in, for tests that run it as a process:
+// The state is also reachable without a log-in, for tests that run the simulator as a process:
 //   GET  /sim/consign/submissions  every submission received: "order code waybill 1|0" per line
+//                                  (the demo program's)
+//   GET  /sim/consign/captcha?trade_id=N[&do=require|clear]
+//                                  requires or clears the order's captcha, then answers
+//                                  "captcha 1|0 shown K" (K: verification pages served for it)
 
 #include "clock/clock.h"
 
@@ -49,6 +56,13 @@ class ConsignSimState {
     void setDefaultLayout(Layout layout);
     void setLayout(const std::string& orderNumber, Layout layout);
     void requireCaptcha(const std::string& orderNumber);
+    // A person gave the code: the order's pages are the usual ones again.
+    void clearCaptcha(const std::string& orderNumber);
+    // The next submission for the order is answered with the verification page and the order asks
+    // for it from then on; accepted says whether that submission is taken all the same.
+    void requireCaptchaAfterSubmission(const std::string& orderNumber, bool accepted);
+    // How many verification pages the order's pages have answered.
+    int captchaPagesShown(const std::string& orderNumber) const;
     // Submissions for the order are received but refused (the next `times` ones; -1: all of them):
     // its page shows no shipment from them.
     void refuse(const std::string& orderNumber, int times = -1);
@@ -73,6 +87,8 @@ class ConsignSimState {
     // Used by the routes.
     Layout layoutOf(const std::string& orderNumber) const;
     bool captcha(const std::string& orderNumber) const;
+    // captcha(), counting the verification page it makes the route answer.
+    bool showCaptcha(const std::string& orderNumber);
     bool closed(const std::string& orderNumber) const;
     // Shipped, and shown so by now.
     bool shippedAs(const std::string& orderNumber, Shipment& out) const;
@@ -85,25 +101,29 @@ class ConsignSimState {
   private:
     Clock& m_clock;
     mutable std::mutex m_mutex;
-    Layout m_defaultLayout = Layout::New;                // guarded by m_mutex
-    std::map<std::string, Layout> m_layouts;             // guarded by m_mutex
-    std::set<std::string> m_captcha;                     // guarded by m_mutex
-    std::map<std::string, int> m_refused;                // guarded by m_mutex; -1: every submission
-    std::map<std::string, Shipment> m_shipped;           // guarded by m_mutex
-    std::map<std::string, Clock::TimePoint> m_shownFrom; // guarded by m_mutex
-    std::map<std::string, Clock::Duration> m_delays;     // guarded by m_mutex
-    Clock::Duration m_defaultDelay{0};                   // guarded by m_mutex
-    std::map<std::string, int> m_failingReads;           // guarded by m_mutex
-    std::set<std::string> m_closed;                      // guarded by m_mutex
-    std::set<std::string> m_endSessionOnSubmit;          // guarded by m_mutex
-    std::vector<Shipment> m_received;                    // guarded by m_mutex
-    std::map<std::string, int> m_pageViews;              // guarded by m_mutex
+    Layout m_defaultLayout = Layout::New;                 // guarded by m_mutex
+    std::map<std::string, Layout> m_layouts;              // guarded by m_mutex
+    std::set<std::string> m_captcha;                      // guarded by m_mutex
+    std::map<std::string, bool> m_captchaAfterSubmission; // guarded by m_mutex; whether it is taken
+    std::map<std::string, int> m_captchaShown;            // guarded by m_mutex
+    std::map<std::string, int> m_refused;                 // guarded by m_mutex; -1: every submission
+    std::map<std::string, Shipment> m_shipped;            // guarded by m_mutex
+    std::map<std::string, Clock::TimePoint> m_shownFrom;  // guarded by m_mutex
+    std::map<std::string, Clock::Duration> m_delays;      // guarded by m_mutex
+    Clock::Duration m_defaultDelay{0};                    // guarded by m_mutex
+    std::map<std::string, int> m_failingReads;            // guarded by m_mutex
+    std::set<std::string> m_closed;                       // guarded by m_mutex
+    std::set<std::string> m_endSessionOnSubmit;           // guarded by m_mutex
+    std::vector<Shipment> m_received;                     // guarded by m_mutex
+    std::map<std::string, int> m_pageViews;               // guarded by m_mutex
 };
 
 constexpr const char* kConsignPath = "/user/consign.htm";
 constexpr const char* kConsignFormPath = "/user/consign_form.htm";
 constexpr const char* kConsignSubmitPath = "/user/consign_submit.htm";
 constexpr const char* kConsignSubmissionsPath = "/sim/consign/submissions";
+constexpr const char* kConsignCaptchaPath = "/user/consign_captcha.htm";
+constexpr const char* kConsignCaptchaSwitchPath = "/sim/consign/captcha";
 
 // The carrier codes the page offers, one input and one button each.
 const std::vector<std::string>& consignCarrierCodes();

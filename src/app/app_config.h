@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace dropship {
 
@@ -32,6 +33,8 @@ struct AppConfig {
     QString preferencesFile;
     // Tells the user that a list file could not be written. Empty: a warning box.
     std::function<void(const QString& message)> reportSaveFailure;
+    // Whether notices go to a tray icon. Unset: where the desktop offers a tray.
+    std::optional<bool> useTray;
 };
 
 } // namespace dropship

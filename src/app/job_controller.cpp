@@ -34,9 +34,12 @@ bool runReportingFailure(const JobRoutine& routine, JobContext& job) {
     return false;
 }
 
-JobInputs startInputs(const auto& slot, bool unattended) {
+JobInputs startInputs(const auto& slot, bool unattended, std::shared_ptr<OwnerDesk> desk,
+                      const HandoffLimits& limits) {
     JobInputs inputs = slot.readInputs ? slot.readInputs() : JobInputs{};
     inputs.noticesToActivity = unattended;
+    inputs.ownerDesk = std::move(desk);
+    inputs.handoff = limits;
     return inputs;
 }
 
@@ -180,8 +183,9 @@ bool JobController::launch(JobKind kind, bool unattended) {
     };
     auto body = [shared = run->shared, notices = m_notices, pacer = m_pacer, activity = m_activity,
                  purchases = m_purchases, sales = m_sales, routine = jobSlot.routine,
-                 inputs = startInputs(jobSlot, unattended), enableStart, kind, poster = m_poster, alive,
-                 this]() mutable {
+                 inputs = startInputs(jobSlot, unattended, m_ownerDesk,
+                                      unattended ? m_unattendedLimits : m_attendedLimits),
+                 enableStart, kind, poster = m_poster, alive, this]() mutable {
         JobContext context(shared->gate, *notices, *pacer, *purchases, *sales, std::move(inputs), enableStart,
                            activity.get(), kind);
         const bool finished = runReportingFailure(routine, context);

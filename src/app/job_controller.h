@@ -32,6 +32,14 @@ class JobController : public QObject {
     void setButtons(JobKind kind, QPushButton* start, QPushButton* stop);
     void setRoutine(JobKind kind, JobRoutine routine);
     void setInputs(JobKind kind, std::function<JobInputs()> readInputs);
+    // Whom a job hands a page that wants a person (a verification code, a log-in), and how long it
+    // waits: an attended run (a button) waits for a verification code until the owner answers and
+    // ends at the log-in page as it always did; an unattended one (a chain) waits for either within
+    // its limits, then ends.
+    void setOwnerDesk(std::shared_ptr<OwnerDesk> desk) { m_ownerDesk = std::move(desk); }
+    void setUnattendedLimits(HandoffLimits limits) { m_unattendedLimits = limits; }
+    void setAttendedLimits(HandoffLimits limits) { m_attendedLimits = limits; }
+    const HandoffLimits& unattendedLimits() const { return m_unattendedLimits; }
 
     // The click handlers of the start and stop buttons. An unattended start (a chain of jobs)
     // sends the job's closing notices to the activity log instead of showing them. False when
@@ -75,6 +83,9 @@ class JobController : public QObject {
     std::shared_ptr<OrderList> m_sales;
     std::shared_ptr<JobActivity> m_activity; // may be null
     std::shared_ptr<bool> m_alive;           // gone once the controller is being destroyed
+    std::shared_ptr<OwnerDesk> m_ownerDesk;  // may be null
+    HandoffLimits m_attendedLimits{HandoffLimits::kUntilAnswered, std::nullopt};
+    HandoffLimits m_unattendedLimits{std::chrono::seconds(900), std::chrono::seconds(300)};
     std::array<Slot, kJobKindCount> m_slots;
 };
 

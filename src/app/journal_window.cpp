@@ -23,6 +23,7 @@ constexpr AttemptOutcome kOutcomes[] = {
     AttemptOutcome::FoundShipped,
     AttemptOutcome::Closed,
     AttemptOutcome::Captcha,
+    AttemptOutcome::CaptchaAfterSubmit,
     AttemptOutcome::Pending,
     AttemptOutcome::StoppedBeforeSubmit,
     AttemptOutcome::StoppedAfterSubmit,

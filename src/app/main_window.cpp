@@ -50,6 +50,7 @@ MainWindow::MainWindow(Application& app, QWidget* parent)
     wireCommands();
     wireListSafety();
     watchJobs();
+    wireHandoff();
     // The batch run saves the lists as it ships; the save itself runs here, on the window's thread.
     m_app.listSaver()->set([poster = m_poster, window = QPointer<MainWindow>(this)] {
         poster->post([window] {
@@ -274,6 +275,10 @@ void MainWindow::watchTermination(TerminationWatcher& watcher) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (askToKeepRunningInTray()) {
+        event->ignore();
+        return;
+    }
     saveListsOnce();
     event->accept();
 }

@@ -37,13 +37,17 @@ class QWebEngineView;
 namespace dropship {
 
 class ChainSchedule;
+class DeskNotices;
 class GuiPoster;
+class HandoffBar;
+class HandoffPresenter;
 class JobChain;
 class JobController;
 class JobMonitor;
 class OrderTableModel;
 class TerminationWatcher;
 class WindowNotices;
+class WindowOwnerDesk;
 
 class MainWindow : public QWidget, public CommandViews {
     Q_OBJECT
@@ -75,6 +79,10 @@ class MainWindow : public QWidget, public CommandViews {
     // Ticks or clears 选择框1 (the wholesale site's orders are fetched too).
     void setIncludeWholesale(bool include);
     JobMonitor& jobMonitor() { return *m_monitor; }
+    // The bar over the login tab's page while the owner has it, and the notices that reach the owner
+    // away from the window (the tray, or the title and the status bar).
+    HandoffBar* handoffBar() const { return m_handoffBar; }
+    DeskNotices& deskNotices() { return *m_deskNotices; }
 
     // CommandViews
     void openOnLoginTab(const std::string& url) override;
@@ -195,6 +203,12 @@ class MainWindow : public QWidget, public CommandViews {
     void showNextRun();
     void tellChainOutcome(JobOutcome outcome, JobKind step);
     void watchJobs();
+    // main_window_handoff.cpp
+    void wireHandoff();
+    // Closing while the schedule is on: asks whether to go on in the tray (true: the close waits
+    // for the answer).
+    bool askToKeepRunningInTray();
+    void quitFromTray();
     // main_window_commands.cpp
     void wireCommands();
     void findNextPurchase();
@@ -219,6 +233,11 @@ class MainWindow : public QWidget, public CommandViews {
     JobChain* m_chain = nullptr;
     ChainSchedule* m_schedule = nullptr;
     std::unique_ptr<JobMonitor> m_monitor; // reads m_jobs: goes before it
+    HandoffBar* m_handoffBar = nullptr;
+    DeskNotices* m_deskNotices = nullptr;
+    HandoffPresenter* m_handoffPresenter = nullptr;
+    std::shared_ptr<WindowOwnerDesk> m_ownerDesk;
+    bool m_quitting = false; // the close is a quit: no question about the tray
     Controls m_ui;
     FileChooser m_fileChooser;
     QMetaObject::Connection m_loginTabRead; // the read of the login tab's next loaded page, if any

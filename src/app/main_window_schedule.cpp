@@ -2,6 +2,7 @@
 // and a word to the user when a chain ends other than done.
 
 #include "app/chain_schedule.h"
+#include "app/desk_notices.h"
 #include "app/job_chain.h"
 #include "app/job_controller.h"
 #include "app/main_window.h"
@@ -47,6 +48,8 @@ void MainWindow::wireChain() {
     connect(m_chain, &JobChain::finished, this, &MainWindow::tellChainOutcome);
     connect(m_chain, &JobChain::stepStarted, this, [this](JobKind step) {
         m_ui.chainState->setText(QStringLiteral("自动运行：%1").arg(chainStepCaption(step)));
+        // The counts told at the end are this chain's shipping run's, or none.
+        m_app.activity()->forgetShippingTally();
     });
     connect(m_schedule, &ChainSchedule::nextRunChanged, this, &MainWindow::showNextRun);
 
@@ -77,18 +80,33 @@ void MainWindow::showNextRun() {
     const auto next = m_schedule->nextRun();
     if (!next) {
         m_ui.nextRun->clear();
-        return;
+    } else {
+        const auto msecs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(next->time_since_epoch()).count();
+        m_ui.nextRun->setText(
+            QStringLiteral("下次自动运行：%1")
+                .arg(QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("MM-dd HH:mm"))));
     }
-    const auto msecs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(next->time_since_epoch()).count();
-    m_ui.nextRun->setText(
-        QStringLiteral("下次自动运行：%1")
-            .arg(QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("MM-dd HH:mm"))));
+    if (m_deskNotices) // made after the schedule
+        m_deskNotices->setNextRun(m_ui.nextRun->text());
 }
 
 void MainWindow::tellChainOutcome(JobOutcome outcome, JobKind step) {
     const QString text = chainOutcomeText(outcome, step);
     m_ui.chainState->setText(text);
+    // The owner may be away from the window: the tray (or the title) tells how the run went.
+    QString told = text;
+    if (const std::optional<ShippingTally> tally = m_app.activity()->lastShippingTally()) {
+        told += QStringLiteral("\n发货成功 %1 个，失败 %2 个，待确认 %3 个，等待快递单号 %4 个")
+                    .arg(tally->shipped)
+                    .arg(tally->failed)
+                    .arg(tally->unconfirmed)
+                    .arg(tally->waitingForWaybills);
+        m_app.activity()->forgetShippingTally();
+    }
+    if (!m_ui.nextRun->text().isEmpty())
+        told += QLatin1Char('\n') + m_ui.nextRun->text();
+    m_deskNotices->tell(told);
     // A run that did not end normally needs the user (log in again, a captcha, a fault); the box
     // does not wait, so the schedule goes on meanwhile.
     if (outcome == JobOutcome::Done)

@@ -79,6 +79,14 @@ RunOptionsResult runOptionsFromCommandLine(const std::vector<std::string>& args)
             }
             options.loginTimeoutSeconds = *seconds;
             unattendedOptionSeen = true;
+        } else if (arg == "--captcha-wait") {
+            const auto seconds = hasValue ? positiveSeconds(args[++i]) : std::nullopt;
+            if (!seconds) {
+                result.error = "--captcha-wait needs a whole number of seconds above 0";
+                return result;
+            }
+            options.captchaWaitSeconds = *seconds;
+            unattendedOptionSeen = true;
         } else if (arg == "--sim-origin-base") {
             simulator = true;
         } else if (arg == "--pacing-scale") {
@@ -99,7 +107,8 @@ RunOptionsResult runOptionsFromCommandLine(const std::vector<std::string>& args)
         }
     }
     if (unattendedOptionSeen && !options.runChain)
-        result.error = "--quit-when-done, --with-1688, --login-timeout and --sim-login need --run-chain";
+        result.error =
+            "--quit-when-done, --with-1688, --login-timeout, --captcha-wait and --sim-login need --run-chain";
     else if (options.pacingScale && !simulator)
         result.error = "--pacing-scale works against the simulator only (--sim-origin-base)";
     return result;

@@ -29,7 +29,10 @@ struct RunOptions {
     bool runChain = false;
     std::vector<JobKind> steps; // in chain order; all five when the option names none
     bool quitWhenDone = false;
+    // How long a run waits for a log-in: at its start, and after the site ended the session.
     int loginTimeoutSeconds = 300;
+    // How long a verification code on the consign page waits for a person before the run ends.
+    int captchaWaitSeconds = 900;
     bool withWholesale = false; // ticks 选择框1 for the run
     // "USER:PASSWORD": signs on to the simulator's login form by itself (the demo).
     std::optional<std::string> simulatorLogin;

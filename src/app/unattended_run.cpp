@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/job_chain.h"
+#include "app/job_controller.h"
 #include "app/main_window.h"
 #include "web/cookie_store.h"
 #include "web/http_client.h"
@@ -33,6 +34,11 @@ UnattendedRun::~UnattendedRun() {
 
 void UnattendedRun::begin() {
     m_window.setUnattended(true);
+    // A verification code or an ended session waits this long for a person, then ends the run.
+    HandoffLimits limits = m_window.jobs().unattendedLimits();
+    limits.captchaWait = std::chrono::seconds(m_options.captchaWaitSeconds);
+    limits.loginWait = std::chrono::seconds(m_options.loginTimeoutSeconds);
+    m_window.jobs().setUnattendedLimits(limits);
     connect(&m_window, &MainWindow::listSaveFailed, this,
             [this](const QString& message) { m_saveFailure = message; });
     if (m_options.withWholesale)

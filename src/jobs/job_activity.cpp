@@ -28,6 +28,21 @@ void CollectingActivity::activity(JobKind kind, std::string utf8Line) {
     m_lines.push_back({kind, std::move(utf8Line), time});
 }
 
+void CollectingActivity::shippingTally(const ShippingTally& tally) {
+    std::lock_guard lock(m_mutex);
+    m_tally = tally;
+}
+
+std::optional<ShippingTally> CollectingActivity::lastShippingTally() const {
+    std::lock_guard lock(m_mutex);
+    return m_tally;
+}
+
+void CollectingActivity::forgetShippingTally() {
+    std::lock_guard lock(m_mutex);
+    m_tally.reset();
+}
+
 std::string CollectingActivity::lastProgress(JobKind kind) const {
     std::lock_guard lock(m_mutex);
     return m_progress[static_cast<int>(kind)];

@@ -9,16 +9,28 @@
 #include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace dropship {
+
+// What a batch shipping run came to, for the notice at the end of an unattended run.
+struct ShippingTally {
+    int shipped = 0;
+    int failed = 0;
+    int unconfirmed = 0;        // pressed, not seen shipped yet: held back until the page shows it
+    int waitingForWaybills = 0; // orders no purchase with a waybill number pairs with yet
+    bool operator==(const ShippingTally&) const = default;
+};
 
 class JobActivity {
   public:
     virtual ~JobActivity() = default;
     virtual void progress(JobKind kind, std::string utf8Text) = 0;
     virtual void activity(JobKind kind, std::string utf8Line) = 0;
+    // Told once at the end of a batch shipping run, however it ended.
+    virtual void shippingTally(const ShippingTally&) {}
 };
 
 // Keeps everything it is told, for whoever reads it later.
@@ -33,8 +45,12 @@ class CollectingActivity : public JobActivity {
     };
     void progress(JobKind kind, std::string utf8Text) override;
     void activity(JobKind kind, std::string utf8Line) override;
+    void shippingTally(const ShippingTally& tally) override;
 
     std::string lastProgress(JobKind kind) const;
+    // The last batch run's tally since forgetShippingTally(); none when no run told one.
+    std::optional<ShippingTally> lastShippingTally() const;
+    void forgetShippingTally();
     std::vector<Line> activityLines() const;
     // The lines from the given position on (for a reader that keeps its place).
     std::vector<Line> activityLinesFrom(std::size_t first) const;
@@ -43,6 +59,7 @@ class CollectingActivity : public JobActivity {
     mutable std::mutex m_mutex;
     std::string m_progress[kJobKindCount]; // guarded by m_mutex
     std::vector<Line> m_lines;             // guarded by m_mutex
+    std::optional<ShippingTally> m_tally;  // guarded by m_mutex
 };
 
 } // namespace dropship

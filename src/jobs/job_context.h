@@ -9,9 +9,11 @@
 #include "jobs/job_list.h"
 #include "jobs/job_outcome.h"
 #include "jobs/job_services.h"
+#include "jobs/owner_desk.h"
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -30,6 +32,10 @@ struct JobInputs {
     // The start and end date boxes as they stand at the moment of the call (GBK), for a job that
     // reads them again for every request; unset, startTime and endTime stand for them.
     std::function<std::pair<std::string, std::string>()> currentDateTexts{};
+    // Whom a page that wants a person (a verification code, a log-in) is handed to, and for how
+    // long the job waits; null: nobody, and the job ends there as it always did.
+    std::shared_ptr<OwnerDesk> ownerDesk{};
+    HandoffLimits handoff{};
 };
 
 class JobContext {
@@ -72,6 +78,11 @@ class JobContext {
     // An activity line that is also counted as a failure in the run's summary.
     void failure(std::string utf8Line);
     int failures() const { return m_failures; }
+    // What a batch shipping run came to; told also after a stop, like the run's summary line.
+    void shippingTally(const ShippingTally& tally) {
+        if (m_activity)
+            m_activity->shippingTally(tally);
+    }
     // The line of the first failure of the run (UTF-8), empty when there was none.
     const std::string& firstFailure() const { return m_firstFailure; }
     // The run's summary line: how it ended and what it did to both lists.

@@ -181,7 +181,13 @@ void queryPurchaseDetails(const Endpoints& endpoints, HttpClient& http, JobConte
         if (page.ok())
             details = source == taobao ? readTracePage(text) : readWholesaleDetailPage(text);
         if (!details.found && isLoginPage(text)) {
-            endAtLoginPage(job);
+            // After a new log-in the same row is asked for again.
+            if (awaitNewLogIn(job)) {
+                --index;
+                continue;
+            }
+            if (!job.stopRequested())
+                endAtLoginPage(job);
             return;
         }
         if (details.found) {

@@ -1,6 +1,7 @@
 #include "purchases/taobao_purchases.h"
 
 #include "jobs/job_context.h"
+#include "jobs/login_check.h"
 #include "model/order_columns.h"
 #include "purchases/list_page_request.h"
 #include "purchases/purchase_merge.h"
@@ -107,6 +108,14 @@ TaobaoFetchEnd fetchTaobaoPurchases(const Endpoints& endpoints, HttpClient& http
         const bool mentionsId = answer.find("id") != std::string_view::npos;
         const TaobaoPage read = reply.ok() ? readTaobaoPage(answer, endpoints.logisticsTrace) : TaobaoPage{};
         const bool isJson = read.isJson;
+        // The log-in page: after a new log-in the same page is asked for again, so that the pages
+        // before it are not appended twice.
+        if (!isJson && mentionsLogin(answer) && awaitNewLogIn(job)) {
+            --page;
+            continue;
+        }
+        if (job.stopRequested())
+            return TaobaoFetchEnd::Stopped;
         if (!isJson && !mentionsLogin(answer)) {
             job.failure(pageName + "：" +
                         (reply.ok() ? std::string("回答不是订单数据") : httpFailureText(reply)));

@@ -1,6 +1,7 @@
 #include "purchases/wholesale_purchases.h"
 
 #include "jobs/job_context.h"
+#include "jobs/login_check.h"
 #include "jobs/row_tally.h"
 #include "model/order_columns.h"
 #include "purchases/list_page_request.h"
@@ -101,7 +102,10 @@ WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& htt
         job.failure("1688订单列表第 " + std::to_string(page) + " 页：" + why);
     };
     job.progress("1688订单：查询页数");
-    const HttpAnswer first = request(1);
+    HttpAnswer first = request(1);
+    // After a new log-in (the one sign-on of both sites) the page is asked for again.
+    while (!job.stopRequested() && isWholesaleLoginAnswer(answerText(first.body)) && awaitNewLogIn(job))
+        first = request(1);
     if (job.stopRequested())
         return WholesaleFetchEnd::Stopped;
     if (isWholesaleLoginAnswer(answerText(first.body)))
@@ -123,8 +127,13 @@ WholesaleFetchEnd fetch1688Purchases(const Endpoints& endpoints, HttpClient& htt
             return WholesaleFetchEnd::Stopped;
         const std::vector<WholesaleOrder> orders =
             answer.ok() ? wholesaleOrdersOnPage(answerText(answer.body)) : std::vector<WholesaleOrder>{};
-        if (orders.empty() && isWholesaleLoginAnswer(answerText(answer.body)))
-            return WholesaleFetchEnd::LoginAskedLater;
+        if (orders.empty() && isWholesaleLoginAnswer(answerText(answer.body))) {
+            if (awaitNewLogIn(job)) {
+                --page;
+                continue;
+            }
+            return job.stopRequested() ? WholesaleFetchEnd::Stopped : WholesaleFetchEnd::LoginAskedLater;
+        }
         if (const std::string why = unreadable(answer, true); !why.empty()) {
             fail(page, why);
             // A site that fails every request would make each further page wait for its time-out.

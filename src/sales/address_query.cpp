@@ -84,8 +84,14 @@ void queryRecipientAddresses(const Endpoints& endpoints, HttpClient& http, JobCo
             tally.filled();
             job.activity("订单 " + orderNumber + "：已填收货人、电话和地址");
         } else if (mentionsLogin(text)) {
-            // The answer should have been the address JSON: the session has expired.
-            endAtLoginPage(job);
+            // The answer should have been the address JSON: the session has expired. After a new
+            // log-in the same row is asked for again.
+            if (awaitNewLogIn(job)) {
+                --index;
+                continue;
+            }
+            if (!job.stopRequested())
+                endAtLoginPage(job);
             return;
         } else {
             const std::string why = answer.ok() ? "回答中没有地址" : httpFailureText(answer);

@@ -77,29 +77,32 @@ std::string salesExportApplyForm(const std::string& beginText, const std::string
     return form;
 }
 
-void fetchSalesReport(const Endpoints& endpoints, HttpClient& http, JobContext& job, SalesMerge* merge) {
+namespace {
+
+enum class FetchEnd { Ended, LoginPage };
+
+// One whole fetch; LoginPage when an answer was the log-in page (nothing was appended then).
+FetchEnd fetchReportOnce(const Endpoints& endpoints, HttpClient& http, JobContext& job, SalesMerge* merge) {
     const std::stop_token stop = job.stopToken();
     const std::string exportPage = endpoints.sellerTrade + std::string(kApplyPath);
     const std::string form = salesExportApplyForm(job.inputs().startTime, job.inputs().endTime);
     job.progress("申请订单报表");
     const HttpAnswer apply = http.httpExchangeTimed(exportPage, kPost, form, kDefaultTimeoutSeconds, stop);
     if (job.stopRequested())
-        return;
+        return FetchEnd::Ended;
     // The clipboard gets what the request operation answered, the time-out text included.
     const std::string applyText(
         answerText(apply.failure == HttpFailure::TimedOut ? timedOutAnswer() : apply.body));
     job.setClipboardText(applyText);
     if (const Refusal* refusal = findRefusal(applyText)) {
         job.reminder(refusal->notice);
-        return;
+        return FetchEnd::Ended;
     }
-    if (isLoginPage(applyText)) {
-        endAtLoginPage(job);
-        return;
-    }
+    if (isLoginPage(applyText))
+        return FetchEnd::LoginPage;
     if (!apply.ok()) {
         failFetch(job, "申请订单报表", httpFailureText(apply));
-        return;
+        return FetchEnd::Ended;
     }
 
     static const std::string generating = utf8ToGbk("正在生成订单报表，请耐心等待");
@@ -112,23 +115,21 @@ void fetchSalesReport(const Endpoints& endpoints, HttpClient& http, JobContext& 
         job.progress("等待订单报表：第 " + std::to_string(poll + 1) + " 次查看（共 " +
                      std::to_string(kMaxPolls) + " 次）");
         if (!job.wait(kPollInterval))
-            return;
+            return FetchEnd::Ended;
         const HttpAnswer pollAnswer =
             http.httpExchangeTimed(listPage, kGet, {}, kDefaultTimeoutSeconds, stop);
         if (job.stopRequested())
-            return;
+            return FetchEnd::Ended;
         const std::string_view pollText = answerText(pollAnswer.body);
-        if (isLoginPage(pollText)) {
-            endAtLoginPage(job);
-            return;
-        }
+        if (isLoginPage(pollText))
+            return FetchEnd::LoginPage;
         if (!pollAnswer.ok()) {
             // The next poll may get through; a few failures in a row mean it will not.
             lastPollFailure = httpFailureText(pollAnswer);
             job.activity("查看订单报表（第 " + std::to_string(poll + 1) + " 次）：" + lastPollFailure);
             if (++failedPollsInARow == kFailedPollsBeforeGivingUp) {
                 failFetch(job, "查看订单报表", lastPollFailure);
-                return;
+                return FetchEnd::Ended;
             }
             continue;
         }
@@ -142,33 +143,46 @@ void fetchSalesReport(const Endpoints& endpoints, HttpClient& http, JobContext& 
         const std::string polls = "查看了 " + std::to_string(kMaxPolls) + " 次，报表还没有生成";
         failFetch(job, "等待订单报表",
                   lastPollFailure.empty() ? polls : polls + "（最后一次查看：" + lastPollFailure + "）");
-        return;
+        return FetchEnd::Ended;
     }
     if (link->empty()) {
         failFetch(job, "查看订单报表", "订单报表列表中没有下载链接");
-        return;
+        return FetchEnd::Ended;
     }
 
     job.progress("下载订单报表");
     const HttpAnswer report = http.httpExchangeTimed(*link, kGet, {}, kDefaultTimeoutSeconds, stop);
     if (job.stopRequested())
-        return;
+        return FetchEnd::Ended;
     const std::string_view reportText = answerText(report.body);
-    if (isLoginPage(reportText)) {
-        endAtLoginPage(job);
-        return;
-    }
+    if (isLoginPage(reportText))
+        return FetchEnd::LoginPage;
     if (!report.ok()) {
         failFetch(job, "下载订单报表", httpFailureText(report));
-        return;
+        return FetchEnd::Ended;
     }
     job.activity("订单报表已下载：" + std::to_string(report.body.size()) + " 字节");
     // The text ends at the first zero byte: whatever follows one would be lost without a word.
     if (reportText.size() != report.body.size()) {
         failFetch(job, "下载订单报表", "回答无法识别：下载的内容不是订单报表（其中有零字节）");
-        return;
+        return FetchEnd::Ended;
     }
     parseSalesReport(reportText, job, merge);
+    return FetchEnd::Ended;
+}
+
+} // namespace
+
+void fetchSalesReport(const Endpoints& endpoints, HttpClient& http, JobContext& job, SalesMerge* merge) {
+    // A report cannot be asked for, polled or downloaded without the session: after a new log-in
+    // the fetch starts again from its application.
+    while (fetchReportOnce(endpoints, http, job, merge) == FetchEnd::LoginPage) {
+        if (!awaitNewLogIn(job)) {
+            if (!job.stopRequested())
+                endAtLoginPage(job);
+            return;
+        }
+    }
 }
 
 } // namespace dropship

@@ -68,6 +68,9 @@ class BatchRun {
           m_index(job.purchases().list()) {}
 
     void run();
+    ShippingTally tally() const {
+        return {m_counts.shipped, m_counts.failed, m_counts.unconfirmed, m_counts.withoutPair};
+    }
 
   private:
     struct Unconfirmed {
@@ -207,7 +210,9 @@ void BatchRun::finish() {
 } // namespace
 
 void batchShipJob(JobContext& job, const BatchShipping& batch) {
-    BatchRun(job, batch).run();
+    BatchRun run(job, batch);
+    run.run();
+    job.shippingTally(run.tally());
 }
 
 void batchShipJob(JobContext& job, const PairShipper& ship) {

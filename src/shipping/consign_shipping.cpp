@@ -6,11 +6,10 @@
 #include "model/order_columns.h"
 #include "shipping/carrier_table.h"
 #include "shipping/consign_attempts.h"
+#include "shipping/consign_look.h"
 #include "shipping/journal_check.h"
 #include "shipping/shipping_rows.h"
 #include "text/gbk.h"
-#include "text/login_page.h"
-#include "web/answer_text.h"
 #include "web/http_client.h"
 
 #include <chrono>
@@ -100,6 +99,70 @@ ShipResult takeShipped(JobContext& job, const ShippingPair& pair, JournaledAttem
     return ShipResult::FoundShipped;
 }
 
+// The checks after the browser steps: what the attempt came to, or none when the page is to be
+// submitted now: the owner cleared a verification code (or logged in again) before anything was
+// pressed, and the page, read first, still offers the form.
+std::optional<ShipResult> checkShipment(JobContext& job, const ConsignTools& tools, const ShippingPair& pair,
+                                        JournaledAttempt& record, const std::string& address) {
+    for (int check = 0; check < kChecks; ++check) {
+        if (!job.wait(kPauseBeforeCheck))
+            return ShipResult::JobEnded;
+        Bytes answer = tools.http.httpRequestTimed(address, HttpMethod::Get, {}, 60, job.stopToken());
+        if (job.stopRequested())
+            return ShipResult::JobEnded;
+        const ConsignLook look = lookAtConsignPage(job, tools, pair.orderNumber, std::move(answer));
+        switch (look.end) {
+        case ConsignLook::End::Stopped:
+            return ShipResult::JobEnded;
+        case ConsignLook::End::Captcha:
+            // A press the code came after may have been taken: the order is looked at before any
+            // further submission.
+            record.finish(record.pressed() ? AttemptOutcome::CaptchaAfterSubmit : AttemptOutcome::Captcha);
+            return endRunForCaptcha(job);
+        case ConsignLook::End::LoginPage:
+            // Neither row is marked: the order was not refused, the session ended. A press stays
+            // unknown in the journal and is looked at first next time.
+            endAtLoginPage(job);
+            return ShipResult::JobEnded;
+        case ConsignLook::End::None:
+            break;
+        }
+        switch (readConsignCheck(look.answer)) {
+        case ConsignCheck::Shipped:
+            return takeShipped(job, pair, record, shipmentOnPage(look.answer));
+        case ConsignCheck::Closed:
+            record.finish(AttemptOutcome::Closed);
+            if (!writeClosed(job.sales(), pair.sales))
+                return ShipResult::JobEnded;
+            job.activity(orderText(pair) + " 交易已关闭，不发货");
+            return ShipResult::Closed;
+        case ConsignCheck::Captcha:
+        case ConsignCheck::Neither:
+            break;
+        }
+        if (look.handedOver) {
+            if (!record.pressed() && showsConsignForm(look.answer))
+                return std::nullopt;
+            // A press before the owner's turn: its checks start over from what the page shows now.
+            check = -1;
+        }
+    }
+    if (record.pressed()) {
+        // The marketplace may take a shipment and show it only later: not a failure, and no other
+        // pair of the order is submitted before its page has been looked at again.
+        record.finish(AttemptOutcome::Unconfirmed);
+        if (!writeUnconfirmed(job.sales(), pair.sales))
+            return ShipResult::JobEnded;
+        job.activity(orderText(pair) + " 已提交，发货页还没有显示发货，稍后再查看");
+        return ShipResult::Unconfirmed;
+    }
+    record.finish(AttemptOutcome::NotPressed);
+    if (!writeFailed(job.sales(), job.purchases(), pair.sales, pair.purchase))
+        return ShipResult::JobEnded;
+    job.failure(orderText(pair) + " 发货失败：发货页上没有找到发货按钮，没有提交");
+    return ShipResult::Failed;
+}
+
 } // namespace
 
 ShipResult shipOnConsignPage(JobContext& job, const ConsignTools& tools, const ShippingPair& pair) {
@@ -119,54 +182,16 @@ ShipResult shipOnConsignPage(JobContext& job, const ConsignTools& tools, const S
                        job.purchases().cell(pair.purchase, PurchaseColumn::OrderNumber), pair.waybill,
                        pair.carrier, carrier.code}))
         return endRunForJournal(job, tools.journal->lastError());
-    job.progress("发货：" + orderText(pair));
     const std::string address = consignPageAddress(tools.consignOrigin, pair.orderNumber);
-    tools.view.load(address, job.stopToken());
-    if (!job.wait(kSleepAfterOpening) || !enterWaybill(job, tools, carrier, pair.waybill, record))
-        return ShipResult::JobEnded;
-
-    for (int check = 0; check < kChecks; ++check) {
-        if (!job.wait(kPauseBeforeCheck))
+    for (;;) {
+        job.progress("发货：" + orderText(pair));
+        tools.view.load(address, job.stopToken());
+        if (!job.wait(kSleepAfterOpening) || !enterWaybill(job, tools, carrier, pair.waybill, record))
             return ShipResult::JobEnded;
-        const Bytes answer = tools.http.httpRequestTimed(address, HttpMethod::Get, {}, 60, job.stopToken());
-        if (job.stopRequested())
-            return ShipResult::JobEnded;
-        switch (readConsignCheck(answer)) {
-        case ConsignCheck::Captcha:
-            record.finish(AttemptOutcome::Captcha);
-            return endRunForCaptcha(job);
-        case ConsignCheck::Shipped:
-            return takeShipped(job, pair, record, shipmentOnPage(answer));
-        case ConsignCheck::Closed:
-            record.finish(AttemptOutcome::Closed);
-            if (!writeClosed(job.sales(), pair.sales))
-                return ShipResult::JobEnded;
-            job.activity(orderText(pair) + " 交易已关闭，不发货");
-            return ShipResult::Closed;
-        case ConsignCheck::Neither:
-            break;
-        }
-        if (isLoginPage(answerText(answer))) {
-            // Neither row is marked: the order was not refused, the session ended. A press stays
-            // unknown in the journal and is looked at first next time.
-            endAtLoginPage(job);
-            return ShipResult::JobEnded;
-        }
+        if (const std::optional<ShipResult> result = checkShipment(job, tools, pair, record, address))
+            return *result;
+        job.activity(orderText(pair) + " 的发货页仍显示未发货，现在提交");
     }
-    if (record.pressed()) {
-        // The marketplace may take a shipment and show it only later: not a failure, and no other
-        // pair of the order is submitted before its page has been looked at again.
-        record.finish(AttemptOutcome::Unconfirmed);
-        if (!writeUnconfirmed(job.sales(), pair.sales))
-            return ShipResult::JobEnded;
-        job.activity(orderText(pair) + " 已提交，发货页还没有显示发货，稍后再查看");
-        return ShipResult::Unconfirmed;
-    }
-    record.finish(AttemptOutcome::NotPressed);
-    if (!writeFailed(job.sales(), job.purchases(), pair.sales, pair.purchase))
-        return ShipResult::JobEnded;
-    job.failure(orderText(pair) + " 发货失败：发货页上没有找到发货按钮，没有提交");
-    return ShipResult::Failed;
 }
 
 } // namespace dropship

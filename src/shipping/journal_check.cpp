@@ -2,13 +2,12 @@
 
 #include "jobs/job_context.h"
 #include "jobs/login_check.h"
+#include "shipping/consign_look.h"
 #include "shipping/consign_page.h"
 #include "shipping/consign_tools.h"
 #include "shipping/journal_rows.h"
 #include "shipping/shipping_rows.h"
 #include "text/gbk.h"
-#include "text/login_page.h"
-#include "web/answer_text.h"
 #include "web/http_client.h"
 
 namespace dropship {
@@ -46,10 +45,19 @@ std::optional<ShipResult> lookAgain(JobContext& job, const ConsignTools& tools, 
     job.progress("查看发货页：" + order);
     if (!waitOutGrace(job, tools, attempt))
         return ShipResult::JobEnded;
-    const std::string address = consignPageAddress(tools.consignOrigin, pressed.orderNumber);
-    const Bytes answer = tools.http.httpRequestTimed(address, HttpMethod::Get, {}, 60, job.stopToken());
-    if (job.stopRequested())
+    const ConsignLook look = lookAtConsignPage(job, tools, pressed.orderNumber);
+    switch (look.end) {
+    case ConsignLook::End::Stopped:
         return ShipResult::JobEnded;
+    case ConsignLook::End::Captcha:
+        return endRunForCaptcha(job);
+    case ConsignLook::End::LoginPage:
+        endAtLoginPage(job);
+        return ShipResult::JobEnded;
+    case ConsignLook::End::None:
+        break;
+    }
+    const Bytes& answer = look.answer;
     // What the page shows is recorded before the rows are written, as for the attempt itself.
     const auto recorded = [&](AttemptOutcome outcome, const SeenShipment& seen) {
         if (journal.resolve(pressed.orderNumber, outcome, seen))
@@ -58,8 +66,6 @@ std::optional<ShipResult> lookAgain(JobContext& job, const ConsignTools& tools, 
         return false;
     };
     switch (readConsignCheck(answer)) {
-    case ConsignCheck::Captcha:
-        return endRunForCaptcha(job);
     case ConsignCheck::Shipped: {
         const SeenShipment seen = shipmentOnPage(answer);
         if (seen.waybill.empty() || seen.waybill == pressed.waybill) {
@@ -83,12 +89,9 @@ std::optional<ShipResult> lookAgain(JobContext& job, const ConsignTools& tools, 
             return ShipResult::JobEnded;
         job.activity(order + " 交易已关闭，不发货");
         return ShipResult::Closed;
+    case ConsignCheck::Captcha:
     case ConsignCheck::Neither:
         break;
-    }
-    if (isLoginPage(answerText(answer))) {
-        endAtLoginPage(job);
-        return ShipResult::JobEnded;
     }
     if (!showsConsignForm(answer)) {
         job.activity(order + " 上次提交的结果不明，发货页没有给出答案，本次不再提交");

@@ -128,7 +128,7 @@ bool createOwnerOnly(const std::filesystem::path& file, std::string& error) {
 
 bool isUnresolved(AttemptOutcome outcome) {
     return outcome == AttemptOutcome::Pending || outcome == AttemptOutcome::StoppedAfterSubmit ||
-           outcome == AttemptOutcome::Unconfirmed;
+           outcome == AttemptOutcome::Unconfirmed || outcome == AttemptOutcome::CaptchaAfterSubmit;
 }
 
 bool showsShipped(AttemptOutcome outcome) {
@@ -162,6 +162,8 @@ const char* outcomeText(AttemptOutcome outcome) {
         return "查得已在别处发货";
     case AttemptOutcome::Closed:
         return "交易已关闭";
+    case AttemptOutcome::CaptchaAfterSubmit:
+        return "提交后出现验证码，结果不明";
     }
     return "";
 }
@@ -332,7 +334,7 @@ bool ShippingJournal::resolve(const std::string& orderNumber, AttemptOutcome out
     std::lock_guard lock(m_mutex);
     Statement update(m_db,
                      "UPDATE attempts SET outcome = ?1, ended_at = ?2, seen_waybill = ?3, seen_carrier = ?4 "
-                     "WHERE order_number = ?5 AND released_at = '' AND outcome IN (?6, ?7, ?8)");
+                     "WHERE order_number = ?5 AND released_at = '' AND outcome IN (?6, ?7, ?8, ?9)");
     update.bind(1, static_cast<long long>(outcome));
     update.bindText(2, now());
     update.bind(3, seen.waybill);
@@ -341,6 +343,8 @@ bool ShippingJournal::resolve(const std::string& orderNumber, AttemptOutcome out
     update.bind(6, static_cast<long long>(AttemptOutcome::Pending));
     update.bind(7, static_cast<long long>(AttemptOutcome::StoppedAfterSubmit));
     update.bind(8, static_cast<long long>(AttemptOutcome::Unconfirmed));
+    // The outcomes isUnresolved names.
+    update.bind(9, static_cast<long long>(AttemptOutcome::CaptchaAfterSubmit));
     if (update.step() != SQLITE_DONE) {
         noteError();
         return false;

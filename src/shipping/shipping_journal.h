@@ -31,7 +31,7 @@ enum class AttemptOutcome : int {
     Pending = 0,             // recorded before the page was opened; no outcome yet (the process ended)
     Shipped = 1,             // pressed, and the page then showed the shipment with the waybill pressed
     Failed = 2,              // older files only: failed, whether or not the button was pressed
-    Captcha = 3,             // the marketplace asked for a verification code
+    Captcha = 3,             // the marketplace asked for a verification code before anything was pressed
     StoppedBeforeSubmit = 4, // stopped before the confirm button was pressed: nothing was submitted
     StoppedAfterSubmit = 5,  // stopped after the press, before the outcome was known
     ConfirmedLater = 6,      // pressed, outcome not learned then; the page showed the shipment later
@@ -40,6 +40,9 @@ enum class AttemptOutcome : int {
     NotPressed = 9,    // the page had no confirm button to press (layout, not loaded): nothing submitted
     FoundShipped = 10, // the page showed the order shipped, not by this press (by hand, another tool)
     Closed = 11,       // the page showed the trade closed (refunded): nothing can be shipped
+    // pressed, and the marketplace then asked for a verification code that was not given: whether
+    // the press took is not known
+    CaptchaAfterSubmit = 12,
 };
 
 // Whether an outcome leaves it open if the marketplace took the shipment: look before acting again.

@@ -234,17 +234,19 @@ class ChainScheduleTest : public QObject {
         QTest::addColumn<QString>("args");     // split at blanks
         QTest::addColumn<QString>("expected"); // "error" or a summary of the options
         QTest::newRow("none") << ""
-                              << "chain=0 steps=5 quit=0 login=300 1688=0 sim= pace=";
+                              << "chain=0 steps=5 quit=0 login=300 1688=0 sim= pace= captcha=900";
         QTest::newRow("all steps") << "--run-chain --quit-when-done"
-                                   << "chain=1 steps=5 quit=1 login=300 1688=0 sim= pace=";
+                                   << "chain=1 steps=5 quit=1 login=300 1688=0 sim= pace= captcha=900";
         QTest::newRow("some steps, other options kept")
             << "--sim-origin-base http://sim.localhost:1 --run-chain batch-ship,sales-fetch --with-1688 "
                "--login-timeout 20"
-            << "chain=1 steps=2 quit=0 login=20 1688=1 sim= pace=";
-        QTest::newRow("Qt option after the chain") << "--run-chain -platform offscreen"
-                                                   << "chain=1 steps=5 quit=0 login=300 1688=0 sim= pace=";
-        QTest::newRow("demo login") << "--run-chain --sim-login demo:demo123"
-                                    << "chain=1 steps=5 quit=0 login=300 1688=0 sim=demo:demo123 pace=";
+            << "chain=1 steps=2 quit=0 login=20 1688=1 sim= pace= captcha=900";
+        QTest::newRow("Qt option after the chain")
+            << "--run-chain -platform offscreen"
+            << "chain=1 steps=5 quit=0 login=300 1688=0 sim= pace= captcha=900";
+        QTest::newRow("demo login")
+            << "--run-chain --sim-login demo:demo123"
+            << "chain=1 steps=5 quit=0 login=300 1688=0 sim=demo:demo123 pace= captcha=900";
         QTest::newRow("unknown step") << "--run-chain ship-all"
                                       << "error";
         QTest::newRow("zero time-out") << "--run-chain --login-timeout 0"
@@ -253,13 +255,21 @@ class ChainScheduleTest : public QObject {
                                                << "error";
         QTest::newRow("time-out missing") << "--run-chain --login-timeout"
                                           << "error";
+        QTest::newRow("captcha wait") << "--run-chain --captcha-wait 30"
+                                      << "chain=1 steps=5 quit=0 login=300 1688=0 sim= pace= captcha=30";
+        QTest::newRow("zero captcha wait") << "--run-chain --captcha-wait 0"
+                                           << "error";
+        QTest::newRow("captcha wait missing") << "--run-chain --captcha-wait"
+                                              << "error";
+        QTest::newRow("captcha wait without a chain") << "--captcha-wait 30"
+                                                      << "error";
         QTest::newRow("login without password") << "--run-chain --sim-login demo"
                                                 << "error";
         QTest::newRow("quit without a chain") << "--quit-when-done"
                                               << "error";
         QTest::newRow("pacing against the simulator")
             << "--sim-origin-base http://sim.localhost:1 --pacing-scale 0.05"
-            << "chain=0 steps=5 quit=0 login=300 1688=0 sim= pace=0.05";
+            << "chain=0 steps=5 quit=0 login=300 1688=0 sim= pace=0.05 captcha=900";
         // The real marketplace is paced in full.
         QTest::newRow("pacing without the simulator") << "--run-chain --pacing-scale 0.05"
                                                       << "error";
@@ -281,14 +291,15 @@ class ChainScheduleTest : public QObject {
         }
         QVERIFY2(result.error.empty(), result.error.c_str());
         const RunOptions& o = result.options;
-        QCOMPARE(QStringLiteral("chain=%1 steps=%2 quit=%3 login=%4 1688=%5 sim=%6 pace=%7")
+        QCOMPARE(QStringLiteral("chain=%1 steps=%2 quit=%3 login=%4 1688=%5 sim=%6 pace=%7 captcha=%8")
                      .arg(o.runChain)
                      .arg(o.steps.size())
                      .arg(o.quitWhenDone)
                      .arg(o.loginTimeoutSeconds)
                      .arg(o.withWholesale)
                      .arg(QString::fromStdString(o.simulatorLogin.value_or("")))
-                     .arg(o.pacingScale ? QString::number(*o.pacingScale) : QString()),
+                     .arg(o.pacingScale ? QString::number(*o.pacingScale) : QString())
+                     .arg(o.captchaWaitSeconds),
                  expected);
     }
 

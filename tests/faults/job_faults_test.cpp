@@ -4,8 +4,10 @@
 // by whole rows, and every run ends within its deadline (the requests' time-out is scaled down to 1.2 s
 // here).
 
+#include "../jobs/scripted_owner_desk.h"
 #include "../sales/recording_notices.h"
 #include "../sales/sales_sim_fixture.h"
+#include "clock/manual_clock.h"
 #include "jobs/job_context.h"
 #include "purchases/purchase_details.h"
 #include "purchases/purchase_fetch.h"
@@ -13,6 +15,7 @@
 #include "sales/sales_report_fetch.h"
 #include "sim/routes/purchase_routes.h"
 #include "sim/routes/sales_routes.h"
+#include "web/cookie_ops.h"
 
 #include <future>
 
@@ -140,7 +143,8 @@ struct JobRun {
     }
 };
 
-class JobFaults : public testing::TestWithParam<std::tuple<Job, Failure>> {
+// Each job against the simulator, its routes filled with what every job finds to do.
+class JobsOnTheSimulator : public testing::Test {
   protected:
     static CurlHttpClientOptions shortDeadlines() {
         CurlHttpClientOptions options;
@@ -219,10 +223,13 @@ class JobFaults : public testing::TestWithParam<std::tuple<Job, Failure>> {
     }
 
     // Runs the job on a thread of its own; a run that outlives the guard is stopped and reported.
-    void runJob(JobRun& run, Job job) {
+    // With a desk, the job hands pages that want a person to it within the limits.
+    void runJob(JobRun& run, Job job, std::shared_ptr<OwnerDesk> desk = nullptr, HandoffLimits limits = {}) {
         JobInputs inputs{"2016-01-01 00:00:00", "2016-01-28 23:59:59", false};
         if (job == Job::PurchaseFetch || job == Job::WholesaleFetch)
             inputs = {"2016-01-28", "2016-01-28", job == Job::WholesaleFetch};
+        inputs.ownerDesk = std::move(desk);
+        inputs.handoff = limits;
         JobContext context(
             run.gate, run.notices, run.pacer, run.purchases, run.sales, std::move(inputs), [] {},
             &run.activity);
@@ -305,6 +312,8 @@ class JobFaults : public testing::TestWithParam<std::tuple<Job, Failure>> {
     CurlHttpClient http{store, shortDeadlines()};
 };
 
+class JobFaults : public JobsOnTheSimulator, public testing::WithParamInterface<std::tuple<Job, Failure>> {};
+
 std::vector<std::string> withoutNumber(std::vector<std::string> row) {
     row.erase(row.begin());
     return row;
@@ -385,6 +394,128 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(jobName(std::get<0>(info.param))) + "_" + failureName(std::get<1>(info.param));
     });
+
+// The site ends the session in the middle of a chain's run of each job: the job hands the log-in
+// over, the owner logs in again, and the job carries on where it stopped, a query at its row, the
+// purchase fetch at its page, the sales fetch from its start (a report cannot be fetched halfway).
+// The lists end as a run without the ended session leaves them: no row twice, none missing.
+class SessionHandoff : public JobsOnTheSimulator, public testing::WithParamInterface<Job> {
+  protected:
+    // The job's own requests (to the paths of its site), as method, target and body.
+    static std::vector<std::string> jobRequests(const std::vector<sim::Request>& requests, Job job) {
+        std::vector<std::string> paths;
+        switch (job) {
+        case Job::SalesFetch:
+            paths = {sim::kSalesExportPath, sim::kSalesDownloadPath};
+            break;
+        case Job::AddressQuery:
+            paths = {sim::kOrderAddressPath};
+            break;
+        case Job::PurchaseFetch:
+            paths = {sim::kBoughtOrdersPath};
+            break;
+        case Job::WholesaleFetch:
+            paths = {sim::kBoughtOrdersPath, sim::kWholesaleListPath};
+            break;
+        case Job::PurchaseDetails:
+            paths = {sim::kTracePath};
+            break;
+        }
+        std::vector<std::string> lines;
+        for (const sim::Request& request : requests)
+            if (std::find(paths.begin(), paths.end(), request.path) != paths.end())
+                lines.push_back(request.method + " " + request.target + " " + request.body);
+        return lines;
+    }
+    std::shared_ptr<test::ScriptedOwnerDesk> ownerWhoLogsIn() {
+        auto desk = std::make_shared<test::ScriptedOwnerDesk>();
+        desk->readSession = [this] {
+            const std::string cookies = readCookies(store, endpoints.cookieDomain);
+            return SessionCookies{cookies.find("_nk_=") == std::string::npos ? "" : "buyer", cookies};
+        };
+        desk->onLogIn = [this] {
+            http.httpRequest(server.origin("seller") + "/login", HttpMethod::Post,
+                             "user=buyer&password=secret");
+        };
+        return desk;
+    }
+};
+
+TEST_P(SessionHandoff, ANewLogInCarriesOnWhereTheJobStopped) {
+    const Job job = GetParam();
+    JobRun reference;
+    seed(reference, job);
+    runJob(reference, job);
+    ASSERT_EQ(reference.outcome, JobOutcome::Done) << reference.closingNotice();
+    const std::vector<std::string> asked = jobRequests(server.requests(), job);
+    ASSERT_GE(asked.size(), 3u);
+    server.clearRequests();
+
+    // The session lets half the job's requests through; the 1688 fetch's ends on its list.
+    std::size_t through = asked.size() / 2;
+    if (job == Job::WholesaleFetch) {
+        through = 0;
+        for (const std::string& line : asked)
+            through += line.find(sim::kBoughtOrdersPath) != std::string::npos;
+        through += 2;
+    }
+    server.endSessionsAfter(static_cast<int>(through));
+    JobRun run;
+    seed(run, job);
+    const auto desk = ownerWhoLogsIn();
+    runJob(run, job, desk, {std::nullopt, std::chrono::milliseconds(300s)});
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.outcome, JobOutcome::Done) << run.closingNotice();
+    EXPECT_EQ(run.closingNotice(), reference.closingNotice());
+    EXPECT_EQ(run.sales.snapshot(), reference.sales.snapshot());
+    EXPECT_EQ(run.purchases.snapshot(), reference.purchases.snapshot());
+    using Request = test::ScriptedOwnerDesk::Request;
+    EXPECT_EQ(desk->requests(),
+              (std::vector<Request>{{Request::Kind::LogIn, {}, {}}, {Request::Kind::HandBack, {}, {}}}));
+    const std::vector<std::string> again = jobRequests(server.requests(), job);
+    if (job == Job::SalesFetch) {
+        // The requests up to the log-in page, then the whole fetch once more.
+        ASSERT_EQ(again.size(), through + 1 + asked.size());
+        EXPECT_EQ(
+            std::vector<std::string>(again.end() - static_cast<std::ptrdiff_t>(asked.size()), again.end()),
+            asked);
+    } else {
+        // The request that met the log-in page, once more, and everything else once.
+        std::vector<std::string> expected = asked;
+        expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(through), asked[through]);
+        EXPECT_EQ(again, expected);
+    }
+}
+
+// Nobody logs in within the wait: the run ends as it did without a desk, telling the owner.
+TEST_P(SessionHandoff, NoLogInWithinTheWaitEndsTheRun) {
+    const Job job = GetParam();
+    JobRun run;
+    seed(run, job);
+    const auto before = run.sales.snapshot();
+    ManualClock clock{ManualClock::Sleeps::Advance};
+    run.pacer.clock = &clock;
+    auto desk = ownerWhoLogsIn();
+    desk->onLogIn = nullptr; // away
+    server.endSessionsAfter(0);
+    runJob(run, job, desk,
+           {std::nullopt, std::chrono::milliseconds(120s), std::chrono::milliseconds(5000), &clock});
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.outcome, JobOutcome::LoginExpired) << run.closingNotice();
+    EXPECT_GE(clock.elapsed(), 120s);
+    EXPECT_LT(clock.elapsed(), 130s);
+    using Request = test::ScriptedOwnerDesk::Request;
+    EXPECT_EQ(desk->requests(),
+              (std::vector<Request>{{Request::Kind::LogIn, {}, {}}, {Request::Kind::HandBack, {}, {}}}));
+    EXPECT_TRUE(contains(run.closingNotice(), "登录")) << run.closingNotice();
+    EXPECT_EQ(run.sales.snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryJob, SessionHandoff,
+                         testing::Values(Job::SalesFetch, Job::AddressQuery, Job::PurchaseFetch,
+                                         Job::WholesaleFetch, Job::PurchaseDetails),
+                         [](const auto& info) { return std::string(jobName(info.param)); });
 
 } // namespace
 } // namespace dropship

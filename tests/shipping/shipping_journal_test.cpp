@@ -73,7 +73,8 @@ TEST(ShippingJournal, StandingOfAnOrderFollowsItsAttempts) {
         {"failed (an older file)", {O::Failed}, OrderStanding::Clear},
         {"no button to press", {O::NotPressed}, OrderStanding::Clear},
         {"stopped before the press", {O::StoppedBeforeSubmit}, OrderStanding::Clear},
-        {"captcha", {O::Captcha}, OrderStanding::Clear},
+        {"captcha before any press", {O::Captcha}, OrderStanding::Clear},
+        {"captcha after the press", {O::CaptchaAfterSubmit}, OrderStanding::Unknown},
         {"pending (a crash)", {O::Pending}, OrderStanding::Unknown},
         {"stopped after the press", {O::StoppedAfterSubmit}, OrderStanding::Unknown},
         {"pressed, not confirmed", {O::Unconfirmed}, OrderStanding::Unknown},
@@ -126,6 +127,27 @@ TEST(ShippingJournal, ACheckResolvesEveryUnknownAttemptOfTheOrderOnly) {
     EXPECT_EQ((*entries)[2].seen.waybill, "");
     EXPECT_EQ(journal->standing("1001"), OrderStanding::Shipped);
     EXPECT_EQ(journal->standing("1002"), OrderStanding::Unknown);
+}
+
+// The look that resolves unknown attempts and the standing that asks for it name the same
+// outcomes: an unknown one the look left alone would hold the order back for ever.
+TEST(ShippingJournal, ACheckResolvesEveryOutcomeTheStandingCallsUnknown) {
+    for (int number = 0; number <= static_cast<int>(AttemptOutcome::CaptchaAfterSubmit); ++number) {
+        const auto outcome = static_cast<AttemptOutcome>(number);
+        SCOPED_TRACE(outcomeText(outcome));
+        TempDir dir;
+        auto journal = openJournal(dir / kShippingJournalFile);
+        ASSERT_TRUE(journal);
+        const auto id = journal->begin(record("1001"));
+        ASSERT_TRUE(id);
+        if (outcome != AttemptOutcome::Pending) {
+            ASSERT_TRUE(journal->finish(*id, outcome));
+        }
+        ASSERT_TRUE(journal->resolve("1001", AttemptOutcome::Refused));
+        const auto entries = journal->entries();
+        ASSERT_TRUE(entries && entries->size() == 1);
+        EXPECT_EQ(entries->front().outcome, isUnresolved(outcome) ? AttemptOutcome::Refused : outcome);
+    }
 }
 
 TEST(ShippingJournal, FilesAreOwnerOnlyAndAnExistingModeIsKept) {
