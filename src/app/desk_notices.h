@@ -47,12 +47,12 @@ class DeskNotices : public QObject {
     void showInWindow();
 
     QPointer<QWidget> m_window;
-    QString m_title;      // the window's own title
-    QLabel* m_label;      // in the status bar
+    QString m_title; // the window's own title
+    QLabel* m_label; // in the status bar
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
-    QString m_told;       // the last notice told
-    QString m_waiting;    // the notice that waits for the owner, empty when none
+    QString m_told;    // the last notice told
+    QString m_waiting; // the notice that waits for the owner, empty when none
 };
 
 } // namespace dropship

@@ -19,7 +19,9 @@ class HandoffBar : public QFrame {
     void showCaptcha(const QString& orderNumber);
     void showLogIn();
 
-    static QString captchaText() { return QStringLiteral("出现验证码：请在下面完成验证，完成后自动继续发货"); }
+    static QString captchaText() {
+        return QStringLiteral("出现验证码：请在下面完成验证，完成后自动继续发货");
+    }
     static QString logInText() { return QStringLiteral("登录已失效，请重新登录，登录后自动继续"); }
 
   signals:

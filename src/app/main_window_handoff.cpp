@@ -24,9 +24,10 @@ void MainWindow::wireHandoff() {
     m_handoffBar = new HandoffBar(this);
     if (auto* tab = qobject_cast<QBoxLayout*>(m_ui.loginBrowser->parentWidget()->layout()))
         tab->insertWidget(tab->indexOf(m_ui.loginBrowser), m_handoffBar);
-    m_deskNotices = new DeskNotices(this, m_ui.statusBar,
-                                    config().useTray.value_or(QSystemTrayIcon::isSystemTrayAvailable()), this);
-    connect(m_deskNotices, &DeskNotices::showWindowRequested, this, [this] { m_handoffPresenter->bringForward(); });
+    m_deskNotices = new DeskNotices(
+        this, m_ui.statusBar, config().useTray.value_or(QSystemTrayIcon::isSystemTrayAvailable()), this);
+    connect(m_deskNotices, &DeskNotices::showWindowRequested, this,
+            [this] { m_handoffPresenter->bringForward(); });
     connect(m_deskNotices, &DeskNotices::quitRequested, this, &MainWindow::quitFromTray);
 
     HandoffPresenter::Views views;
@@ -34,7 +35,8 @@ void MainWindow::wireHandoff() {
     views.bar = m_handoffBar;
     views.notices = m_deskNotices;
     views.openOnLoginTab = [this](const std::string& address) { openOnLoginTab(address); };
-    views.logInPage = config().endpoints.sellerWorkbench + "/seller_admin.htm?spm=a1z02.1.1997525073.1.u1CG8T";
+    views.logInPage =
+        config().endpoints.sellerWorkbench + "/seller_admin.htm?spm=a1z02.1.1997525073.1.u1CG8T";
     m_handoffPresenter = new HandoffPresenter(std::move(views), this);
     // Read on the job's thread: the store is shared, and held by the client as long as a job runs.
     const std::shared_ptr<HttpClient> http = m_app.http();
@@ -59,12 +61,15 @@ bool MainWindow::askToKeepRunningInTray() {
     auto* box = findChild<QMessageBox*>(QStringLiteral("keepInTrayBox"));
     if (!box) {
         box = new QMessageBox(QMessageBox::Question, QStringLiteral("定时自动运行"),
-                              QStringLiteral("定时自动运行已开启。关闭窗口后是否在托盘中继续运行？"), QMessageBox::NoButton,
-                              this);
+                              QStringLiteral("定时自动运行已开启。关闭窗口后是否在托盘中继续运行？"),
+                              QMessageBox::NoButton, this);
         box->setObjectName(QStringLiteral("keepInTrayBox"));
-        box->addButton(QStringLiteral("在托盘中继续运行"), QMessageBox::YesRole)->setObjectName(QStringLiteral("keepRunning"));
-        box->addButton(QStringLiteral("退出程序"), QMessageBox::NoRole)->setObjectName(QStringLiteral("quitProgram"));
-        box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole)->setObjectName(QStringLiteral("cancelClose"));
+        box->addButton(QStringLiteral("在托盘中继续运行"), QMessageBox::YesRole)
+            ->setObjectName(QStringLiteral("keepRunning"));
+        box->addButton(QStringLiteral("退出程序"), QMessageBox::NoRole)
+            ->setObjectName(QStringLiteral("quitProgram"));
+        box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole)
+            ->setObjectName(QStringLiteral("cancelClose"));
         connect(box, &QMessageBox::finished, this, [this, box] {
             const QString choice = box->clickedButton() ? box->clickedButton()->objectName() : QString();
             box->deleteLater();

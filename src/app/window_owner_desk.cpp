@@ -8,7 +8,8 @@
 
 namespace dropship {
 
-HandoffPresenter::HandoffPresenter(Views views, QObject* parent) : QObject(parent), m_views(std::move(views)) {}
+HandoffPresenter::HandoffPresenter(Views views, QObject* parent)
+    : QObject(parent), m_views(std::move(views)) {}
 
 void HandoffPresenter::bringForward() {
     QWidget* window = m_views.window;

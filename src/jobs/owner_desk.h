@@ -53,8 +53,8 @@ class OwnerAnswers {
 
   private:
     std::mutex m_mutex;
-    Answer m_pending = Answer::None;         // guarded by m_mutex
-    std::stop_source* m_waking = nullptr;    // guarded by m_mutex; the waiting job's wake-up
+    Answer m_pending = Answer::None;      // guarded by m_mutex
+    std::stop_source* m_waking = nullptr; // guarded by m_mutex; the waiting job's wake-up
 };
 
 class OwnerDesk {
@@ -64,7 +64,8 @@ class OwnerDesk {
     // Each returns at once; the window does its part on its own thread. Texts are GBK.
     // The consign page (address) of the order asks for a verification code: show it to the owner
     // with the bar, bring the window forward, tell them through the tray and a sound.
-    virtual void askForCaptcha(JobKind kind, const std::string& pageAddress, const std::string& orderNumber) = 0;
+    virtual void askForCaptcha(JobKind kind, const std::string& pageAddress,
+                               const std::string& orderNumber) = 0;
     // The session ended: the login tab forward with its bar, the tray tells the owner.
     virtual void askForLogIn(JobKind kind) = 0;
     // The owner's part is over (done, or the wait ended): the bar goes.

@@ -48,10 +48,11 @@ std::optional<Bytes> waitForOwner(JobContext& job, const ConsignTools& tools, co
             const Clock::Duration left = deadline - clock.now();
             if (left <= Clock::Duration::zero()) {
                 desk->handBack(job.kind());
-                job.activity("验证码等待超过 " +
-                             std::to_string(
-                                 std::chrono::duration_cast<std::chrono::seconds>(*limits.captchaWait).count()) +
-                             " 秒，没有人处理");
+                job.activity(
+                    "验证码等待超过 " +
+                    std::to_string(
+                        std::chrono::duration_cast<std::chrono::seconds>(*limits.captchaWait).count()) +
+                    " 秒，没有人处理");
                 return std::nullopt;
             }
             pause = std::min(pause, std::chrono::duration_cast<std::chrono::milliseconds>(left) +

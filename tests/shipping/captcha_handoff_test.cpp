@@ -198,8 +198,8 @@ TEST_F(CaptchaHandoffTest, AWaitThatEndsWithoutTheCode) {
         EXPECT_TRUE(consign.shipments().empty());
         EXPECT_EQ(sales.rowCells(sales.rowIndex(sale)), before);
         EXPECT_EQ(purchaseText(purchase, PurchaseColumn::Status), "");
-        EXPECT_EQ(desk->requests(), c.owner == Owner::Missing ? std::vector<Request>{}
-                                                              : captchaHandedOverAndBack(number));
+        EXPECT_EQ(desk->requests(),
+                  c.owner == Owner::Missing ? std::vector<Request>{} : captchaHandedOverAndBack(number));
         if (c.owner == Owner::StopsTheJob) {
             EXPECT_EQ(notices.reminders().size(), remindersBefore);
             EXPECT_TRUE(noticesBeforeStartEnabled.empty());
@@ -245,8 +245,8 @@ TEST_F(CaptchaHandoffTest, ALogInDuringTheChecksCarriesOn) {
     };
     EXPECT_EQ(ship(sale, purchase, unattended(60s)), ShipResult::Shipped);
     EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"4031", "YTO", "YT31", true}}));
-    EXPECT_EQ(desk->requests(), (std::vector<Request>{{Request::Kind::LogIn, {}, {}},
-                                                      {Request::Kind::HandBack, {}, {}}}));
+    EXPECT_EQ(desk->requests(),
+              (std::vector<Request>{{Request::Kind::LogIn, {}, {}}, {Request::Kind::HandBack, {}, {}}}));
     EXPECT_EQ(outcome, JobOutcome::Done);
     EXPECT_TRUE(notices.entries().empty());
 }
@@ -257,7 +257,8 @@ TEST_F(CaptchaHandoffTest, ABatchRunCarriesOnAfterTheCode) {
     std::vector<std::pair<RowId, RowId>> pairs;
     for (int n = 1; n <= 20; ++n)
         pairs.push_back(addPair(std::to_string(5000 + n), "YT" + std::to_string(n), "圆通速递",
-                                ("收件人" + std::to_string(n)).c_str(), ("1380000" + std::to_string(1000 + n)).c_str()));
+                                ("收件人" + std::to_string(n)).c_str(),
+                                ("1380000" + std::to_string(1000 + n)).c_str()));
     consign.requireCaptcha("5007");
     ownerClearsAfter("5007", 30s);
     JobContext job = context(attended());
