@@ -11,11 +11,14 @@
 #include "web/http_client_curl.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 #include <map>
+#include <sstream>
 
 namespace dropship::test {
 
@@ -41,6 +44,12 @@ class RunChainProcessTest : public QObject {
     int runDeskIn(const QString& folder, const QStringList& args, QString* errors = nullptr,
                   const QStringList& wrapper = {}) {
         QProcess desk;
+        startDeskIn(desk, folder, args, wrapper);
+        return finishDesk(desk, errors);
+    }
+
+    void startDeskIn(QProcess& desk, const QString& folder, const QStringList& args,
+                     const QStringList& wrapper = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder.filePath(QStringLiteral("config")));
         desk.setProcessEnvironment(env);
@@ -52,6 +61,10 @@ class RunChainProcessTest : public QObject {
         else
             desk.start(wrapper.front(),
                        wrapper.mid(1) + QStringList{QStringLiteral(DROPSHIP_DESK_PATH)} + deskArgs);
+    }
+
+    // Its exit status once it ends (-1 when it crashed or ran for more than two minutes).
+    static int finishDesk(QProcess& desk, QString* errors = nullptr) {
         if (!desk.waitForFinished(120000)) {
             desk.kill();
             desk.waitForFinished();
@@ -246,6 +259,84 @@ class RunChainProcessTest : public QObject {
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY2(QString::fromUtf8(log.readAll()).contains(QStringLiteral("磁盘已满")),
                  qPrintable(logs.front()));
+    }
+
+    // The simulator program's captcha switch for an order ("require", "clear", or "" to read it):
+    // "captcha 1|0 shown K", K the verification pages it has served for the order.
+    static std::string captchaSwitch(const QString& consignOrigin, const std::string& order,
+                                     const std::string& action) {
+        CookieStore cookies;
+        CurlHttpClient http(cookies);
+        return http.httpRequest(consignOrigin.toStdString() + "/sim/consign/captcha?trade_id=" + order +
+                                (action.empty() ? "" : "&do=" + action));
+    }
+    static int captchaPagesShown(const QString& consignOrigin, const std::string& order) {
+        const std::string answer = captchaSwitch(consignOrigin, order, "");
+        const auto at = answer.find(" shown ");
+        return at == std::string::npos ? -1 : std::atoi(answer.c_str() + at + 7);
+    }
+    static std::map<std::string, int> submissionsPerOrder(const QString& consignOrigin) {
+        CookieStore cookies;
+        CurlHttpClient http(cookies);
+        const std::string lines = http.httpRequest(consignOrigin.toStdString() + "/sim/consign/submissions");
+        std::map<std::string, int> counts;
+        std::istringstream in(lines);
+        std::string order, code, waybill, accepted;
+        while (in >> order >> code >> waybill >> accepted)
+            ++counts[order];
+        return counts;
+    }
+
+    // The whole loop on a simulator of its own whose second demo order asks for a verification
+    // code: given through the simulator's call once the program has met it (and looked again), the
+    // run ships every order once and ends well; given by nobody, the run ends with the captcha's
+    // status once the wait has passed, the order and those after it left for the next run.
+    void aCodeInAnUnattendedRun_data() {
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<int>("waitSeconds");
+        QTest::newRow("given through the simulator") << true << 120;
+        QTest::newRow("given by nobody") << false << 4;
+    }
+    void aCodeInAnUnattendedRun() {
+        QFETCH(bool, given);
+        QFETCH(int, waitSeconds);
+        SimProcess sim;
+        QString printed;
+        QVERIFY2(sim.start(printed), qPrintable(printed));
+        const QString consign = sim.origin(QStringLiteral("consign"));
+        const std::string held = "1593000000000002";
+        QVERIFY(captchaSwitch(consign, held, "require").find("captcha 1 shown 0") != std::string::npos);
+
+        QTemporaryDir folder;
+        QProcess desk;
+        QElapsedTimer clock;
+        clock.start();
+        startDeskIn(desk, folder.path(),
+                    {QStringLiteral("--sim-origin-base"), sim.base(), QStringLiteral("--run-chain"),
+                     QStringLiteral("--quit-when-done"), QStringLiteral("--with-1688"),
+                     QStringLiteral("--sim-login"), QStringLiteral("demo:demo"),
+                     QStringLiteral("--captcha-wait"), QString::number(waitSeconds),
+                     QStringLiteral("--pacing-scale"), QStringLiteral("0.2")});
+        if (given) {
+            // Once the program has read the page a second time it is waiting for a person.
+            while (captchaPagesShown(consign, held) < 2 && desk.state() != QProcess::NotRunning &&
+                   clock.elapsed() < 100000)
+                desk.waitForFinished(200);
+            QVERIFY2(captchaPagesShown(consign, held) >= 2, "the program never looked at the page again");
+            QVERIFY(captchaSwitch(consign, held, "clear").find("captcha 0") != std::string::npos);
+        }
+        QString errors;
+        const int status = finishDesk(desk, &errors);
+        const std::map<std::string, int> once{{"1593000000000001", 1}, {held, 1}, {"1593000000000003", 1}};
+        if (given) {
+            QVERIFY2(status == 0, qPrintable(QStringLiteral("status %1: %2").arg(status).arg(errors)));
+            QCOMPARE(submissionsPerOrder(consign), once);
+        } else {
+            QVERIFY2(status == 5, qPrintable(QStringLiteral("status %1: %2").arg(status).arg(errors)));
+            QVERIFY2(clock.elapsed() >= waitSeconds * 1000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(errors.contains(QStringLiteral("验证码")), qPrintable(errors));
+            QCOMPARE(submissionsPerOrder(consign), (std::map<std::string, int>{{"1593000000000001", 1}}));
+        }
     }
 
     void badOptionsStartNothing() {
