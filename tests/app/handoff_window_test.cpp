@@ -89,9 +89,10 @@ class HandoffWindowTest : public QObject {
                                                        {SalesColumn::Recipient, "张三"}});
             window.sales().setCell(sale, SalesColumn::OrderNumber, orderNumber(first, n));
             window.sales().setCell(sale, SalesColumn::Mobile, "1390000" + mobileEnd);
-            const RowId purchase = addRow(window.purchases(), {{PurchaseColumn::OrderTime, "2016-01-28 12:00:00"},
-                                                               {PurchaseColumn::Recipient, "张*"},
-                                                               {PurchaseColumn::Carrier, "圆通速递"}});
+            const RowId purchase =
+                addRow(window.purchases(), {{PurchaseColumn::OrderTime, "2016-01-28 12:00:00"},
+                                            {PurchaseColumn::Recipient, "张*"},
+                                            {PurchaseColumn::Carrier, "圆通速递"}});
             window.purchases().setCell(purchase, PurchaseColumn::Mobile, "139****" + mobileEnd);
             window.purchases().setCell(purchase, PurchaseColumn::WaybillNumber, "YT" + orderNumber(first, n));
         }
@@ -117,7 +118,8 @@ class HandoffWindowTest : public QObject {
         return text ? text->text() : QString();
     }
     static QString consignAddress(const Desk& desk, const std::string& order) {
-        return QString::fromStdString(desk.app->config().endpoints.consign + "/user/consign.htm?trade_id=" + order);
+        return QString::fromStdString(desk.app->config().endpoints.consign +
+                                      "/user/consign.htm?trade_id=" + order);
     }
     static QStringList activityLines(Application& app) {
         QStringList lines;
@@ -188,7 +190,9 @@ class HandoffWindowTest : public QObject {
         QVERIFY2(window.windowTitle().startsWith(QStringLiteral("【请处理】出现验证码：订单 ") +
                                                  QString::fromStdString(orderNumber(first, 7))),
                  qPrintable(window.windowTitle()));
-        QVERIFY(child<QLabel>(window, QStringLiteral("deskNoticeLabel"))->text().contains(QStringLiteral("出现验证码")));
+        QVERIFY(child<QLabel>(window, QStringLiteral("deskNoticeLabel"))
+                    ->text()
+                    .contains(QStringLiteral("出现验证码")));
         QCOMPARE(receivedFor(first), shipmentsOf(first, 1, 6));
         QVERIFY(!start->isEnabled());
 
@@ -205,7 +209,8 @@ class HandoffWindowTest : public QObject {
         for (int row = 0; row < 20; ++row)
             QCOMPARE(fromGbk(window.sales().cell(row, SalesColumn::ShippingResult)), QStringLiteral("发功"));
         QVERIFY(!bar->isVisible());
-        QVERIFY2(!window.windowTitle().contains(QStringLiteral("出现验证码")), qPrintable(window.windowTitle()));
+        QVERIFY2(!window.windowTitle().contains(QStringLiteral("出现验证码")),
+                 qPrintable(window.windowTitle()));
         QTRY_VERIFY(start->isEnabled());
     }
 
@@ -252,7 +257,8 @@ class HandoffWindowTest : public QObject {
             QStringLiteral("友情提醒：出现验证码 请右键选手动过发货过一下验证后 再点批量发货")));
         const QString told = window.deskNotices().currentNotice();
         QVERIFY2(told.startsWith(QStringLiteral("自动运行已中止：网站要求验证码")), qPrintable(told));
-        QVERIFY2(told.contains(QStringLiteral("发货成功 6 个，失败 0 个，待确认 0 个，等待快递单号 0 个")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("发货成功 6 个，失败 0 个，待确认 0 个，等待快递单号 0 个")),
+                 qPrintable(told));
         QVERIFY(window.windowTitle().contains(QStringLiteral("自动运行已中止")));
         m_consign.clearCaptcha(orderNumber(first, 7));
     }
@@ -272,12 +278,13 @@ class HandoffWindowTest : public QObject {
                                                        {SalesColumn::Recipient, "李四"}});
             window.sales().setCell(sale, SalesColumn::OrderNumber, orderNumber(first, n));
             window.sales().setCell(sale, SalesColumn::Mobile, "1370000" + mobileEnd);
-            const RowId purchase = addRow(window.purchases(), {{PurchaseColumn::OrderTime, "2016-01-28 12:00:00"},
-                                                               {PurchaseColumn::Source, "淘宝"}});
+            const RowId purchase =
+                addRow(window.purchases(), {{PurchaseColumn::OrderTime, "2016-01-28 12:00:00"},
+                                            {PurchaseColumn::Source, "淘宝"}});
             window.purchases().setCell(purchase, PurchaseColumn::OrderNumber, "50" + trade);
             window.purchases().setCell(purchase, PurchaseColumn::TraceAddress,
-                                       m_server.endpoints().logisticsTrace + sim::kTracePath + "?tId=" + trade +
-                                           "&userId=77");
+                                       m_server.endpoints().logisticsTrace + sim::kTracePath +
+                                           "?tId=" + trade + "&userId=77");
             m_purchases.setTracePage(trade, {.address = "浙江省 杭州市 文三路1号",
                                              .postcode = "310000",
                                              .name = "李*",
@@ -329,7 +336,8 @@ class HandoffWindowTest : public QObject {
         if (QTest::currentTestFailed())
             return;
         QVERIFY(receivedFor(first).empty());
-        window.loginBrowser()->page()->runJavaScript(QStringLiteral("document.getElementById('captchaDone').click();"));
+        window.loginBrowser()->page()->runJavaScript(
+            QStringLiteral("document.getElementById('captchaDone').click();"));
         answerBox(WindowNotices::informationBoxName(),
                   "发货完成\n发货成功 2 个，失败 0 个，待确认 0 个，发货记录中已发货 0 个，没有匹配 0 个，"
                   "已在别处发货 0 个，交易已关闭 0 个",
@@ -353,7 +361,8 @@ class HandoffWindowTest : public QObject {
             const auto answer = [&](const char* button) {
                 window.close();
                 QTRY_VERIFY(openBox(QStringLiteral("keepInTrayBox")));
-                auto* choice = child<QPushButton>(*openBox(QStringLiteral("keepInTrayBox")), QString::fromLatin1(button));
+                auto* choice = child<QPushButton>(*openBox(QStringLiteral("keepInTrayBox")),
+                                                  QString::fromLatin1(button));
                 QVERIFY(choice);
                 choice->click();
                 QTRY_VERIFY(!openBox(QStringLiteral("keepInTrayBox")));
