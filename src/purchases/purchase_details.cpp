@@ -7,6 +7,7 @@
 #include "purchases/purchase_merge.h"
 #include "purchases/taobao_purchases.h"
 #include "text/gbk.h"
+#include "text/gbk_page.h"
 #include "text/login_page.h"
 #include "text/pattern_matcher.h"
 #include "text/text_ops.h"
@@ -42,7 +43,7 @@ const Patterns& patterns() {
 }
 
 // Runs the pattern for its first match; whether it matched.
-bool firstMatch(PatternMatcher& matcher, const std::string& pattern, std::string_view page) {
+bool firstMatch(PatternMatcher& matcher, const std::string& pattern, GbkPage& page) {
     matcher.run(pattern, page, false, true, false);
     return matcher.matchCount() > 0;
 }
@@ -89,7 +90,8 @@ bool writeDetails(JobContext& job, RowId row, PurchaseDetails details) {
 
 } // namespace
 
-PurchaseDetails readTracePage(std::string_view page) {
+PurchaseDetails readTracePage(std::string_view gbkPage) {
+    GbkPage page(gbkPage); // decoded once for both patterns
     PurchaseDetails details;
     PatternMatcher matcher;
     if (firstMatch(matcher, patterns().addressBlock, page)) {
@@ -108,7 +110,8 @@ PurchaseDetails readTracePage(std::string_view page) {
 
 PurchaseDetails readWholesaleDetailPage(std::string_view rawPage) {
     // Mobile numbers shown with the country prefix lose it.
-    const std::string page = replaceAll(rawPage, "86-", "");
+    const std::string gbkPage = replaceAll(rawPage, "86-", "");
+    GbkPage page(gbkPage); // decoded once for the three patterns
     PurchaseDetails details;
     PatternMatcher matcher;
     if (firstMatch(matcher, patterns().receiverBlock, page)) {

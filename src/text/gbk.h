@@ -10,9 +10,25 @@
 namespace dropship {
 
 // Never fails: a byte sequence that is not valid GBK, or a character GBK cannot hold, becomes "?".
+// GBK to UTF-8 always gives valid UTF-8.
 std::string gbkToUtf8(std::string_view gbk);
 std::string utf8ToGbk(std::string_view utf8);
 bool isAscii(std::string_view text);
+
+// GBK to UTF-8 in steps, for a reader that decodes a page only as far as it needs it.
+// The room decodeGbk may use for count GBK bytes: three bytes per byte (a lone 0x80 is the euro
+// sign), one more character, and a few bytes it writes past the end and then overwrites.
+inline constexpr std::size_t utf8RoomForGbk(std::size_t count) {
+    return 3 * (count + 1) + 16;
+}
+struct GbkDecoded {
+    std::size_t next;    // the GBK position after the last character decoded
+    std::size_t written; // UTF-8 bytes written
+};
+// Decodes the characters of gbk that start at from (a character boundary) and before until into
+// out, which has room for utf8RoomForGbk(until - from) bytes. A double-byte character that starts
+// before until is decoded whole, so next can be until + 1.
+GbkDecoded decodeGbk(std::string_view gbk, std::size_t from, std::size_t until, char* out);
 
 // Length in bytes of the GBK character that starts at text[pos]: 2 for a lead byte (0x81..0xFE)
 // followed by a byte, else 1. Scanners use it to stay on character boundaries.

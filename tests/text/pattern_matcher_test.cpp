@@ -2,7 +2,9 @@
 #include "text/pattern_matcher.h"
 #include "text/text_ops.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace dropship {
 namespace {
@@ -218,6 +220,122 @@ TEST(OrderDetailPatterns, WaybillAndCarrier) {
     matcher.run(kDetailPatternE, page);
     ASSERT_EQ(matcher.matchCount(), 1);
     EXPECT_EQ(matcher.groupText(1, 1), g("圆通速递"));
+}
+
+} // namespace
+} // namespace dropship
+
+namespace dropship {
+namespace {
+
+// First matches on a page decoded only as far as they need: the same match as on the whole page,
+// wherever it lies against the decoding steps (1 KB, 2 KB, 4 KB, ... of GBK).
+struct FirstMatchCase {
+    std::string name;
+    std::string pattern;
+    bool multiLine;
+    std::string page;
+    V groups; // every group of the first match; empty: no match
+};
+
+// filler bytes of markup (whole characters, blanks at the end), then text.
+std::string after(std::size_t filler, std::string_view text) {
+    static const std::string markup = g("<td class=\"note\">现货 48小时内发货</td>\r\n");
+    std::string page;
+    while (page.size() + markup.size() <= filler)
+        page += markup;
+    page.resize(filler, ' ');
+    return page + std::string(text);
+}
+
+class LazyFirstMatch : public testing::TestWithParam<FirstMatchCase> {};
+
+TEST_P(LazyFirstMatch, GivesTheMatchOfTheWholePage) {
+    const FirstMatchCase& c = GetParam();
+    GbkPage page(c.page);
+    PatternMatcher matcher;
+    matcher.run(c.pattern, page, false, c.multiLine, false);
+    V groups;
+    for (int group = 1; matcher.matchCount() == 1 && group <= 4; ++group)
+        groups.push_back(matcher.groupText(1, group));
+    while (!groups.empty() && groups.back().empty())
+        groups.pop_back();
+    EXPECT_EQ(groups, c.groups);
+
+    // The same page decoded whole first, the way the matcher worked before it decoded in steps.
+    GbkPage whole(c.page);
+    whole.decodeAll();
+    PatternMatcher reference;
+    reference.run(c.pattern, whole, false, c.multiLine, false);
+    EXPECT_EQ(reference.matchCount(), matcher.matchCount());
+    for (int group = 1; group <= 4 && reference.matchCount() == 1; ++group)
+        EXPECT_EQ(reference.groupText(1, group), matcher.groupText(1, group)) << group;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LazyFirstMatch,
+    testing::Values(FirstMatchCase{"EarlyMatch", kListPatternP, true,
+                                   after(100, g("共<em class=\"value\">7</em>页")) + after(50000, ""),
+                                   V{"7"}},
+                    FirstMatchCase{"MatchAcrossAStepEnd", kListPatternP, true,
+                                   after(1015, g("共<em class=\"value\">12</em>页")) + after(9000, ""),
+                                   V{"12"}},
+                    FirstMatchCase{"LateMatch", kListPatternP, true,
+                                   after(40000, g("共<em class=\"value\">3</em>页")), V{"3"}},
+                    FirstMatchCase{"NoMatch", kListPatternP, true,
+                                   after(40000, g("共<em class=\"total\">3</em>页")), V{}},
+                    // Greedy: the last cpName of the whole page, far beyond the first one.
+                    FirstMatchCase{"GreedyReachesTheLastOccurrence", kTracePatternB, true,
+                                   after(10, "var mailNo = \"77\"; var cpName = \"A\";") +
+                                       after(30000, " var cpName = \"B\";") + after(500, ""),
+                                   V{"77", "B"}},
+                    FirstMatchCase{"LazySpanAcrossSteps", kListPatternR, true,
+                                   after(900, g("下单时间：2016-01-28 09:05:07</span>")) +
+                                       after(5000, g("订单号：1234567890123456")),
+                                   V{"2016-01-28 09:05:07", "1234567890123456"}},
+                    // "$" at the end of a step is no end of the line: the line goes on in the next step.
+                    FirstMatchCase{"LineEndAfterAStep", "(x+)$", true,
+                                   after(1020, std::string(20, 'x') + "y\r\n") + "xx\r\n", V{"xx"}},
+                    FirstMatchCase{"EndOnlyDollar", "(x+)$", false,
+                                   after(1020, std::string(20, 'x') + "\r\n") + after(3000, "xxx"), V{"xxx"}},
+                    FirstMatchCase{"CrLfAtAStepEnd", "a\\r\\n(b)", true, after(1022, "a\r\nb"), V{"b"}},
+                    FirstMatchCase{"WordBoundaryAtAStepEnd", "(\\w+)\\b!", true,
+                                   after(1000, std::string(100, 'w') + "!"), V{std::string(100, 'w')}}),
+    [](const auto& info) { return info.param.name; });
+
+// An early match leaves the rest of the page undecoded: the pager of a list page is found without
+// decoding its orders.
+TEST(LazyFirstMatchCost, EarlyMatchDecodesOnlyTheStartOfThePage) {
+    const std::string text = after(100, g("共<em class=\"value\">7</em>页")) + after(500000, "");
+    GbkPage page(text);
+    PatternMatcher matcher;
+    matcher.run(kListPatternP, page, false, true, false);
+    ASSERT_EQ(matcher.matchCount(), 1);
+    EXPECT_FALSE(page.complete());
+    EXPECT_LT(page.utf8().size(), 5000u);
+    // A global run over the same page decodes the rest once and still sees the same text.
+    matcher.run(kListPatternP, page);
+    EXPECT_TRUE(page.complete());
+    EXPECT_EQ(page.utf8(), gbkToUtf8(text));
+    EXPECT_EQ(matcher.groupText(1, 1), "7");
+}
+
+// Patterns shared between threads (compiled once for the program) match on each thread alone.
+TEST(PatternMatcherThreads, SameTextOnEveryThread) {
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&wrong] {
+            for (int round = 0; round < 200; ++round) {
+                PatternMatcher matcher;
+                matcher.run(kListPatternR, kListPage);
+                if (matcher.matchCount() != 2 || matcher.groupText(2, 2) != "9876543210987654")
+                    ++wrong;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
