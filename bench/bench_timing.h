@@ -28,6 +28,18 @@ inline double threadSecondsOf(const std::function<void()>& work) {
     return now() - start;
 }
 
+// The processor time one call of work takes on this thread, from as many calls as fill minSeconds:
+// for a baseline measured beside a benchmark's own loop.
+inline double threadSecondsPerCall(const std::function<void()>& work, double minSeconds = 0.3) {
+    long calls = 0;
+    double elapsed = 0;
+    while (elapsed < minSeconds) {
+        elapsed += threadSecondsOf(work);
+        ++calls;
+    }
+    return elapsed / static_cast<double>(calls);
+}
+
 // The counters every ratio benchmark reports: the measured time as a multiple of the baseline's,
 // and the baseline's time per iteration.
 inline void reportRatio(benchmark::State& state, double measured, double baseline) {

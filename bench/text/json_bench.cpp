@@ -1,7 +1,7 @@
 // JsonReader over a generated bought-orders page of 100 orders, read the way the purchase fetch
 // reads it: the order count, then per order its id, time, first title and every operation.
 
-#include "generated_pages.h"
+#include "bought_orders_page.h"
 #include "text/json_reader.h"
 
 #include <benchmark/benchmark.h>

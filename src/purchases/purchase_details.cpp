@@ -4,6 +4,7 @@
 #include "jobs/login_check.h"
 #include "jobs/row_tally.h"
 #include "model/order_columns.h"
+#include "purchases/page_patterns.h"
 #include "purchases/purchase_merge.h"
 #include "purchases/taobao_purchases.h"
 #include "text/gbk.h"
@@ -26,21 +27,6 @@ constexpr std::string_view kNewStepDetailPath = "/order/new_step_order_detail.ht
 constexpr std::chrono::milliseconds kPauseAfterRow{600};
 constexpr std::chrono::milliseconds kPauseBeforeEveryFiftiethTrace{10000};
 constexpr int kTracesPerLongPause = 50;
-
-struct Patterns {
-    std::string addressBlock = utf8ToGbk(
-        R"re(收货地址[\s|\S]*?address">\s*([\s|\S]*?)<span class="em">(.*?)</span>\s*<span class="em">(.*?)</span>\s*<span class="em">(.*?)</span>)re");
-    std::string waybill = R"re(var mailNo = "(.*?)";[\s|\S]* var cpName = "(.*?)";)re";
-    std::string receiverBlock = utf8ToGbk(
-        R"re(收货人：(?:<span>)?(.*?)(?:</span>)?</li>\s*<li>收货地址：(?:<span>)?(.*?)(?:</span>)?</li>\s*<li>手机：(?:<span>)?(.*?)(?:</span>)?</li>\s*<li>电话：(?:<span>)?(.*?)(?:</span>)?</li>)re");
-    std::string billNumber = R"re(billNO="(.*?)")re";
-    std::string carrier = utf8ToGbk(R"re(请咨询&nbsp;(.*?)&nbsp)re");
-};
-
-const Patterns& patterns() {
-    static const Patterns all;
-    return all;
-}
 
 // Runs the pattern for its first match; whether it matched.
 bool firstMatch(PatternMatcher& matcher, const std::string& pattern, GbkPage& page) {
@@ -94,13 +80,13 @@ PurchaseDetails readTracePage(std::string_view gbkPage) {
     GbkPage page(gbkPage); // decoded once for both patterns
     PurchaseDetails details;
     PatternMatcher matcher;
-    if (firstMatch(matcher, patterns().addressBlock, page)) {
+    if (firstMatch(matcher, pagePatterns().traceAddress, page)) {
         details.address = matcher.groupText(1, 1);
         details.recipient = matcher.groupText(1, 3);
         details.mobile = matcher.groupText(1, 4);
         details.found = true;
     }
-    if (firstMatch(matcher, patterns().waybill, page)) {
+    if (firstMatch(matcher, pagePatterns().traceWaybill, page)) {
         details.waybillNumber = matcher.groupText(1, 1);
         details.carrier = matcher.groupText(1, 2);
         details.found = true;
@@ -114,7 +100,7 @@ PurchaseDetails readWholesaleDetailPage(std::string_view rawPage) {
     GbkPage page(gbkPage); // decoded once for the three patterns
     PurchaseDetails details;
     PatternMatcher matcher;
-    if (firstMatch(matcher, patterns().receiverBlock, page)) {
+    if (firstMatch(matcher, pagePatterns().detailReceiver, page)) {
         details.recipient = matcher.groupText(1, 1);
         details.mobile = matcher.groupText(1, 3);
         if (details.mobile.empty())
@@ -122,11 +108,11 @@ PurchaseDetails readWholesaleDetailPage(std::string_view rawPage) {
         details.address = matcher.groupText(1, 2);
         details.found = true;
     }
-    if (firstMatch(matcher, patterns().billNumber, page)) {
+    if (firstMatch(matcher, pagePatterns().detailBillNumber, page)) {
         details.waybillNumber = matcher.groupText(1, 1);
         details.found = true;
     }
-    if (firstMatch(matcher, patterns().carrier, page)) {
+    if (firstMatch(matcher, pagePatterns().detailCarrier, page)) {
         details.carrier = matcher.groupText(1, 1);
         details.found = true;
     }

@@ -5,6 +5,7 @@
 #include "jobs/row_tally.h"
 #include "model/order_columns.h"
 #include "purchases/list_page_request.h"
+#include "purchases/page_patterns.h"
 #include "purchases/purchase_merge.h"
 #include "text/gbk.h"
 #include "text/login_page.h"
@@ -23,21 +24,11 @@ namespace {
 
 constexpr std::chrono::milliseconds kPauseAfterPage{500};
 
-const std::string& pageCountPattern() {
-    static const std::string pattern = utf8ToGbk(R"re("value">(\d*?)</em>页)re");
-    return pattern;
-}
-
-const std::string& orderPattern() {
-    static const std::string pattern = utf8ToGbk(R"re(下单时间：(.*?)</span>[\s|\S]*?订单号：(\d{16}))re");
-    return pattern;
-}
-
 } // namespace
 
 int wholesalePageCount(std::string_view gbkPage) {
     PatternMatcher matcher;
-    matcher.run(pageCountPattern(), gbkPage, false, true, false);
+    matcher.run(pagePatterns().listPageCount, gbkPage, false, true, false);
     const double count = textToNumber(matcher.groupText(1, 1));
     // A page could name any number, and a double beyond the int range does not convert; one below
     // the largest int also lets the page loop count past its last page without overflowing.
@@ -47,7 +38,7 @@ int wholesalePageCount(std::string_view gbkPage) {
 
 std::vector<WholesaleOrder> wholesaleOrdersOnPage(std::string_view gbkPage) {
     PatternMatcher matcher;
-    matcher.run(orderPattern(), gbkPage);
+    matcher.run(pagePatterns().listOrder, gbkPage);
     std::vector<WholesaleOrder> orders;
     orders.reserve(static_cast<std::size_t>(matcher.matchCount()));
     for (int match = 1; match <= matcher.matchCount(); ++match)

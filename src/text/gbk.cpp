@@ -297,9 +297,14 @@ std::string gbkToUtf8(std::string_view gbk) {
     // Pure ASCII needs no conversion, and many cells and answers are plain ASCII.
     if (isAscii(gbk))
         return std::string(gbk);
-    std::string out(utf8RoomForGbk(gbk.size()), '\0');
-    out.resize(decodeGbk(gbk, 0, gbk.size(), out.data()).written);
-    return out;
+    // Decoded into room that is not filled first (three times the text), then copied at its size.
+    constexpr std::size_t kOnStack = 1024;
+    if (gbk.size() <= kOnStack) {
+        char room[utf8RoomForGbk(kOnStack)];
+        return std::string(room, decodeGbk(gbk, 0, gbk.size(), room).written);
+    }
+    const auto room = std::make_unique_for_overwrite<char[]>(utf8RoomForGbk(gbk.size()));
+    return std::string(room.get(), decodeGbk(gbk, 0, gbk.size(), room.get()).written);
 }
 
 std::string utf8ToGbk(std::string_view utf8) {

@@ -23,9 +23,10 @@ inline constexpr std::size_t kLargeStackBytes = std::size_t{2} << 30;
 // A thread's usual stack on Linux.
 inline constexpr std::size_t kDefaultStackBytes = std::size_t{8} << 20;
 
-// Same options as the pattern matcher: ECMAScript, ignoring case, multi-line; all matches.
+// Same options as the pattern matcher: ECMAScript, ignoring case, multi-line; the first match
+// (std::regex_search) or all of them (std::sregex_iterator), passes times over.
 StdRegexOutcome runStdRegexIsolated(const std::string& utf8Pattern, const std::string& utf8Subject,
-                                    int passes, std::chrono::seconds limit,
+                                    bool firstOnly, int passes, std::chrono::seconds limit,
                                     std::size_t stackBytes = kLargeStackBytes);
 
 } // namespace dropship::bench

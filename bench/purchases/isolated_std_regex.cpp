@@ -17,6 +17,7 @@ struct Job {
     const std::string* pattern;
     const std::string* subject;
     int passes;
+    bool firstOnly;
     double secondsPerPass = 0;
     long matches = 0;
 };
@@ -27,9 +28,14 @@ void* runJob(void* argument) {
     const double start = threadCpuSeconds();
     for (int pass = 0; pass < job->passes; ++pass) {
         long matches = 0;
-        for (auto it = std::sregex_iterator(job->subject->begin(), job->subject->end(), re);
-             it != std::sregex_iterator(); ++it)
-            ++matches;
+        if (job->firstOnly) {
+            std::smatch found;
+            matches = std::regex_search(*job->subject, found, re) ? 1 : 0;
+        } else {
+            for (auto it = std::sregex_iterator(job->subject->begin(), job->subject->end(), re);
+                 it != std::sregex_iterator(); ++it)
+                ++matches;
+        }
         job->matches = matches;
     }
     job->secondsPerPass = (threadCpuSeconds() - start) / job->passes;
@@ -42,8 +48,8 @@ struct Report {
 };
 
 [[noreturn]] void runChild(int output, const std::string& pattern, const std::string& subject, int passes,
-                           std::size_t stackBytes) {
-    Job job{&pattern, &subject, passes};
+                           bool firstOnly, std::size_t stackBytes) {
+    Job job{&pattern, &subject, passes, firstOnly};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, stackBytes);
@@ -65,7 +71,8 @@ double threadCpuSeconds() {
 }
 
 StdRegexOutcome runStdRegexIsolated(const std::string& utf8Pattern, const std::string& utf8Subject,
-                                    int passes, std::chrono::seconds limit, std::size_t stackBytes) {
+                                    bool firstOnly, int passes, std::chrono::seconds limit,
+                                    std::size_t stackBytes) {
     StdRegexOutcome outcome;
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
@@ -75,7 +82,7 @@ StdRegexOutcome runStdRegexIsolated(const std::string& utf8Pattern, const std::s
     const pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
-        runChild(pipeEnds[1], utf8Pattern, utf8Subject, passes, stackBytes);
+        runChild(pipeEnds[1], utf8Pattern, utf8Subject, passes, firstOnly, stackBytes);
     }
     close(pipeEnds[1]);
     if (child < 0) {
