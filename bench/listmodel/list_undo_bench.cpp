@@ -1,8 +1,9 @@
-// Undo of a 100,000-row clear, as a ratio to the clear itself, each with the list's table model
-// attached and brought up to date (what the user waits for after the click and after Ctrl+Z).
-// A few iterations: each builds a 100,000-row list first, which takes far longer than both.
-//   BM_UndoOfClear:              baseline = the undoable clear (the rows move into the undo step)
-//   BM_UndoOfClearVsFreeingClear: baseline = a clear that frees the rows (the clear before undo)
+// Undo of a 100,000-row clear, with the list's table model attached and brought up to date: the
+// absolute time the user waits after Ctrl+Z, and after the clear itself. No ratio: the undoable
+// clear only moves the rows into the undo step (a pointer swap), a cost no user has to compare
+// with. A few iterations: each builds a 100,000-row list first, which takes far longer than both.
+//   BM_UndoOfClear:          undo_ms, and clear_ms of the undoable clear before it
+//   BM_FreeingClear:         clear_ms of a clear that frees the rows (what a clear cost before undo)
 #include "../bench_timing.h"
 #include "listmodel/order_table_model.h"
 #include "model/list_undo.h"
@@ -61,35 +62,25 @@ void BM_UndoOfClear(benchmark::State& state) {
         if (attached.model->rowCount() != kRows)
             state.SkipWithError("rows missing after undo");
     }
-    bench::reportRatio(state, undoSeconds, clearSeconds);
+    state.counters["undo_ms"] = undoSeconds * 1000 / static_cast<double>(state.iterations());
+    state.counters["clear_ms"] = clearSeconds * 1000 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_UndoOfClear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_UndoOfClearVsFreeingClear(benchmark::State& state) {
-    double undoSeconds = 0;
+void BM_FreeingClear(benchmark::State& state) {
     double clearSeconds = 0;
     for (auto _ : state) {
-        {
-            Attached plain;
-            clearSeconds += secondsOf([&] {
-                plain.list->clear();
-                plain.model->flushChanges();
-            });
-        }
-        Attached attached;
-        ListUndo undo;
-        undo.deleteAll(*attached.list, "clear");
-        attached.model->flushChanges();
+        Attached plain;
         const double seconds = secondsOf([&] {
-            undo.undo();
-            attached.model->flushChanges();
+            plain.list->clear();
+            plain.model->flushChanges();
         });
         state.SetIterationTime(seconds);
-        undoSeconds += seconds;
+        clearSeconds += seconds;
     }
-    bench::reportRatio(state, undoSeconds, clearSeconds);
+    state.counters["clear_ms"] = clearSeconds * 1000 / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_UndoOfClearVsFreeingClear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FreeingClear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 } // namespace dropship

@@ -1,5 +1,6 @@
-// Load and save of a 100,000-row purchase list, each timed against the same run's baseline: read
-// the file and find every separator with a plain byte search (counter "ratio", goal <= 3).
+// Load and save of a 100,000-row purchase list (about 28 MB), each against the physical limit
+// measured in the same run: reading the file and one memchr pass over it for the load, writing the
+// same bytes with fsync and rename for the save.
 #include "../bench_timing.h"
 #include "model/list_file.h"
 #include "model/order_columns.h"
@@ -21,7 +22,6 @@ namespace dropship {
 namespace {
 
 constexpr int kRows = 100000;
-constexpr std::string_view kSeparator = "\xA1\xFB\xA1\xFA";
 
 // Realistic purchase rows: Chinese names, titles and addresses, 16-19 digit order numbers, some
 // empty cells (1688 rows have no title and no trace address; rows not yet queried lack details).
@@ -141,82 +141,131 @@ Workspace& workspace() {
     return instance;
 }
 
-// The baseline: read the file whole and find every separator, nothing more.
-std::size_t readAndCountSeparators(const std::filesystem::path& file) {
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
+
+// Reads the file whole into memory of its own, the way any loader must.
+FileBytes readWhole(const std::filesystem::path& file) {
+    FileBytes bytes;
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     ::fstat(descriptor, &info);
     const auto size = static_cast<std::size_t>(info.st_size);
-    auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(descriptor, bytes.get() + got, size - got);
+    bytes.data = std::make_unique_for_overwrite<char[]>(size + 1);
+    while (bytes.size < size) {
+        const ssize_t n = ::read(descriptor, bytes.data.get() + bytes.size, size - bytes.size);
         if (n <= 0)
             break;
-        got += static_cast<std::size_t>(n);
+        bytes.size += static_cast<std::size_t>(n);
     }
     ::close(descriptor);
-    // memchr for the first byte and a compare for the rest: several times faster than memmem,
-    // which sets up a search table on every call, so the goal is measured against the quicker one.
-    std::size_t count = 0;
-    const char* pos = bytes.get();
-    const char* const end = bytes.get() + got;
-    while (end - pos >= static_cast<std::ptrdiff_t>(kSeparator.size())) {
-        const auto* hit = static_cast<const char*>(
-            std::memchr(pos, kSeparator[0], static_cast<std::size_t>(end - pos) - kSeparator.size() + 1));
-        if (hit == nullptr)
-            break;
-        if (std::memcmp(hit + 1, kSeparator.data() + 1, kSeparator.size() - 1) == 0) {
-            ++count;
-            pos = hit + kSeparator.size();
-        } else {
-            pos = hit + 1;
-        }
+    return bytes;
+}
+
+// The floor of any load: read the file and look at every byte once, one memchr pass that counts
+// the lines.
+std::size_t readAndCountLines(const std::filesystem::path& file) {
+    const FileBytes bytes = readWhole(file);
+    std::size_t lines = 0;
+    const char* const end = bytes.data.get() + bytes.size;
+    for (const char* pos = bytes.data.get();
+         (pos = static_cast<const char*>(std::memchr(pos, '\n', static_cast<std::size_t>(end - pos)))) !=
+         nullptr;
+         ++pos)
+        ++lines;
+    return lines;
+}
+
+// The floor of any save that keeps the old file until the new one is whole: the same bytes, ready
+// in memory, written to a new file, flushed to disk and renamed over the old one.
+bool writeFlushAndRename(std::string_view bytes, const std::filesystem::path& target) {
+    const std::filesystem::path temporary = target.string() + ".new";
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    bool ok = true;
+    while (ok && !bytes.empty()) {
+        const ssize_t n = ::write(descriptor, bytes.data(), bytes.size());
+        ok = n > 0;
+        if (ok)
+            bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return count;
+    ok = ok && ::fsync(descriptor) == 0;
+    ok = ::close(descriptor) == 0 && ok;
+    return ok && ::rename(temporary.c_str(), target.c_str()) == 0;
 }
 
 using bench::secondsOf;
+using bench::threadSecondsOf;
 
-void report(benchmark::State& state, double measured, double baseline) {
-    bench::reportRatio(state, measured, baseline);
+void setFileCounters(benchmark::State& state, double measured) {
     state.counters["rows_per_s"] =
         static_cast<double>(kRows) * static_cast<double>(state.iterations()) / measured;
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(workspace().file)) / 1e6;
 }
 
+// Load: processor time of this thread (user and system, the reading included), the load and its
+// floor taken in turns. Counter ratio_vs_read_memchr: goal <= 2.
 void BM_LoadPurchaseList(benchmark::State& state) {
     Workspace& space = workspace();
     double measured = 0;
-    double baseline = 0;
+    double floor = 0;
     for (auto _ : state) {
         auto list = std::make_unique<OrderList>(PurchaseColumn::Count);
-        const double seconds = secondsOf([&] { benchmark::DoNotOptimize(loadList(*list, space.file)); });
+        const double seconds =
+            threadSecondsOf([&] { benchmark::DoNotOptimize(loadList(*list, space.file)); });
         state.SetIterationTime(seconds);
         measured += seconds;
-        baseline += secondsOf([&] { benchmark::DoNotOptimize(readAndCountSeparators(space.file)); });
+        floor += threadSecondsOf([&] { benchmark::DoNotOptimize(readAndCountLines(space.file)); });
         if (list->rowCount() != kRows)
             state.SkipWithError("wrong row count");
         list.reset(); // freeing 100,000 rows is not part of the load
     }
-    report(state, measured, baseline);
+    const auto perIteration = [&state](double seconds) {
+        return seconds * 1000.0 / static_cast<double>(state.iterations());
+    };
+    state.counters["ratio_vs_read_memchr"] = measured / floor;
+    state.counters["read_memchr_ms"] = perIteration(floor);
+    state.counters["load_ms"] = perIteration(measured);
+    setFileCounters(state, measured);
 }
 BENCHMARK(BM_LoadPurchaseList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Save: wall time, since most of it is the wait for the disk; the save and the plain write of the
+// same bytes taken in turns, each replacing a file of the same size. Counters
+// ratio_vs_write_fsync_rename (goal <= 1.3) and ratio_vs_read_memchr.
 void BM_SavePurchaseList(benchmark::State& state) {
     Workspace& space = workspace();
+    const std::string bytes = [&space] {
+        const FileBytes file = readWhole(space.file);
+        return std::string(file.data.get(), file.size);
+    }();
+    const std::filesystem::path plainTarget = space.folder / "plain.txt";
     double measured = 0;
-    double baseline = 0;
+    double plain = 0;
+    double floor = 0;
     for (auto _ : state) {
         bool ok = false;
         const double seconds = secondsOf([&] { ok = saveList(space.list, space.file).ok; });
         state.SetIterationTime(seconds);
         measured += seconds;
-        baseline += secondsOf([&] { benchmark::DoNotOptimize(readAndCountSeparators(space.file)); });
-        if (!ok)
+        bool plainOk = false;
+        plain += secondsOf([&] { plainOk = writeFlushAndRename(bytes, plainTarget); });
+        floor += threadSecondsOf([&] { benchmark::DoNotOptimize(readAndCountLines(space.file)); });
+        if (!ok || !plainOk)
             state.SkipWithError("save failed");
     }
-    report(state, measured, baseline);
+    const auto perIteration = [&state](double seconds) {
+        return seconds * 1000.0 / static_cast<double>(state.iterations());
+    };
+    state.counters["ratio_vs_write_fsync_rename"] = measured / plain;
+    state.counters["ratio_vs_read_memchr"] = measured / floor;
+    state.counters["write_fsync_rename_ms"] = perIteration(plain);
+    state.counters["read_memchr_ms"] = perIteration(floor);
+    state.counters["save_ms"] = perIteration(measured);
+    setFileCounters(state, measured);
 }
 BENCHMARK(BM_SavePurchaseList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

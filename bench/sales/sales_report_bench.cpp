@@ -1,7 +1,6 @@
 // Reading a 100,000-record order export into an empty sales list (each record merged by its order
-// number, as every fetch does), against the floor of any reader:
-// one pass that finds every record separator and every comma with memmem / memchr.
-// Goal: ratio (parse time / floor time) at most 3.
+// number, as every fetch does), against the floor of any reader measured in the same run: one
+// memchr pass over the report text. Counter ratio_vs_memchr.
 
 #include "jobs/job_gate.h"
 #include "jobs/job_list.h"
@@ -37,23 +36,15 @@ const std::string& bigReport() {
     return text;
 }
 
-// The floor: every separator the reader has to find, found and counted.
-std::size_t countSeparators(std::string_view text) {
-    static constexpr char kSeparator[] = "\"\n=\"";
+// The floor of any reader: one memchr pass over the report text (its line breaks counted).
+std::size_t memchrPass(std::string_view text) {
     std::size_t found = 0;
-    const char* pos = text.data();
-    const char* const end = pos + text.size();
-    while (pos < end) {
-        const auto* next = static_cast<const char*>(memmem(pos, end - pos, kSeparator, 4));
-        const char* recordEnd = next != nullptr ? next : end;
-        for (const char* c = pos;
-             (c = static_cast<const char*>(std::memchr(c, ',', recordEnd - c))) != nullptr; ++c)
-            ++found;
-        if (next == nullptr)
-            break;
+    const char* const end = text.data() + text.size();
+    for (const char* pos = text.data();
+         (pos = static_cast<const char*>(std::memchr(pos, '\n', static_cast<std::size_t>(end - pos)))) !=
+         nullptr;
+         ++pos)
         ++found;
-        pos = next + 4;
-    }
     return found;
 }
 
@@ -73,7 +64,7 @@ void BM_ParseSalesReport(benchmark::State& state) {
         // Floor and parse alternate, so that both see the same machine.
         state.PauseTiming();
         double start = threadSeconds();
-        benchmark::DoNotOptimize(countSeparators(text));
+        benchmark::DoNotOptimize(memchrPass(text));
         floorTotal += threadSeconds() - start;
         auto sales = std::make_unique<OrderList>(SalesColumn::Count);
         const OrderList purchases(PurchaseColumn::Count);
@@ -91,20 +82,21 @@ void BM_ParseSalesReport(benchmark::State& state) {
         sales.reset();
         state.ResumeTiming();
     }
-    state.counters["ratio"] = parseTotal / floorTotal;
-    state.counters["floor_ms"] = floorTotal * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio_vs_memchr"] = parseTotal / floorTotal;
+    state.counters["memchr_ms"] = floorTotal * 1000 / static_cast<double>(state.iterations());
+    state.counters["parse_ms"] = parseTotal * 1000 / static_cast<double>(state.iterations());
     state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
 }
 BENCHMARK(BM_ParseSalesReport)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_FindSeparatorsFloor(benchmark::State& state) {
+void BM_MemchrPassFloor(benchmark::State& state) {
     const std::string& text = bigReport();
     for (auto _ : state)
-        benchmark::DoNotOptimize(countSeparators(text));
+        benchmark::DoNotOptimize(memchrPass(text));
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
 }
-BENCHMARK(BM_FindSeparatorsFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemchrPassFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace dropship

@@ -4,16 +4,21 @@
 #include "model/list_scan.h"
 #include "text/gbk.h"
 
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dropship {
 namespace {
 
-constexpr std::string_view kSeparator = "\xA1\xFB\xA1\xFA"; // "←→"
+constexpr std::string_view kSeparator = kListSeparator;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kSeparatorStandIn = "<->";
 
@@ -98,104 +103,213 @@ void appendCell(AtomicFileWriter& out, std::string_view cell) {
     }
 }
 
+// What one look over a row's line finds: whether it holds CR, LF or NUL, and how many times the
+// separator's first half "←" (A1 FB). A row whose line holds none of the three and exactly one "←"
+// per column has no cell that holds a line break, a NUL or the separator.
+struct LineLook {
+    bool breaksOrNuls = false;
+    std::size_t arrows = 0;
+};
+
+LineLook lookOver(std::string_view line) {
+    LineLook look;
+    const char* const bytes = line.data();
+    std::size_t pos = 0;
+#if defined(__SSE2__)
+    for (; line.size() - pos > 16; pos += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+        const __m128i following = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos + 1));
+        const __m128i breaksOrNuls = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                                               _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
+                                                  _mm_cmpeq_epi8(block, _mm_setzero_si128()));
+        if (_mm_movemask_epi8(breaksOrNuls) != 0)
+            look.breaksOrNuls = true;
+        for (auto arrows = static_cast<unsigned>(
+                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\xA1')),
+                                                 _mm_cmpeq_epi8(following, _mm_set1_epi8('\xFB')))));
+             arrows != 0; arrows &= arrows - 1)
+            ++look.arrows;
+    }
+#endif
+    for (; pos < line.size(); ++pos) {
+        const char byte = bytes[pos];
+        if (byte == '\r' || byte == '\n' || byte == '\0')
+            look.breaksOrNuls = true;
+        else if (byte == '\xA1' && pos + 1 < line.size() && bytes[pos + 1] == '\xFB')
+            ++look.arrows;
+    }
+    return look;
+}
+
 // The list stays locked while its text goes out, so the file holds one consistent state of it;
 // the writes land in the page cache, and the wait for the disk comes after, in commit().
 void writeList(const OrderList& list, AtomicFileWriter& out) {
     list.forEachRow([&out](const PackedRow& row) {
-        // One look over the whole row instead of three per cell: almost no row needs mending.
-        const std::string_view all = row.allCells();
-        const bool mayNeedMending = holds(all, '\r') || holds(all, '\n') || holds(all, '\0') ||
-                                    all.find(kSeparator) != std::string_view::npos;
-        row.forEachCell([&out, mayNeedMending](std::string_view cell) {
-            if (mayNeedMending)
-                appendMended(out, cell);
-            else
-                appendCell(out, cell);
-            out.append(kSeparator);
-        });
+        // Almost every row is known to need no mending, from its load or from its cells' writes:
+        // it goes out as the row holds it.
+        if (row.plain()) {
+            out.append(row.line());
+            out.append(kLineEnd);
+            return;
+        }
+        // Otherwise one look over the row's line instead of several per cell.
+        const LineLook look = lookOver(row.line());
+        const bool mayNeedMending =
+            look.breaksOrNuls || look.arrows != static_cast<std::size_t>(row.columnCount());
+        bool cutCharacter = false;
+        if (!mayNeedMending)
+            row.forEachCell([&cutCharacter](std::string_view cell) {
+                cutCharacter = cutCharacter || endsInsideCharacter(cell);
+            });
+        if (!mayNeedMending && !cutCharacter) {
+            out.append(row.line());
+        } else {
+            row.forEachCell([&out, mayNeedMending](std::string_view cell) {
+                if (mayNeedMending)
+                    appendMended(out, cell);
+                else
+                    appendCell(out, cell);
+                out.append(kSeparator);
+            });
+        }
         out.append(kLineEnd);
     });
 }
 
 // ---- load ----
 
-struct FileBytes {
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
+// Makes the rows of the lines the scanner finds: the text before each separator is the line's next
+// cell, a non-empty rest before the line end its last; cells beyond the last column are left out.
+// What needed mending goes into load.
+class RowMaker final : public LineSink {
+  public:
+    RowMaker(std::size_t columns, RowBatch& batch, ListLoad& load)
+        : m_columns(columns), m_cells(columns), m_batch(batch), m_load(load) {}
+
+    // Text that starts a line and ends after a CR LF, or (final) at the end of the file.
+    void parse(char* text, std::size_t size, bool final) {
+        m_text = text;
+        m_size = size;
+        m_load.blankedNulBytes += scanListLines(text, size, final, m_columns, *this);
+    }
+
+    void line(const ScannedLine& scanned) override {
+        const std::string_view line(m_text + scanned.start, scanned.end - scanned.start);
+        if (m_columns > 0 && scanned.separators == m_columns &&
+            scanned.cellEnds[m_columns - 1] + kSeparator.size() == line.size()) {
+            // The line as the save writes it: the row takes it in one copy.
+            m_batch.addLine(line, scanned.cellEnds, scanned.plain);
+            return;
+        }
+        // Pieces: the text before each separator, and a non-empty rest.
+        std::vector<std::string_view> pieces;
+        if (scanned.separators <= m_columns) {
+            std::size_t begin = 0;
+            for (const std::uint32_t end : scanned.cellEnds) {
+                pieces.push_back(line.substr(begin, end - begin));
+                begin = end + kSeparator.size();
+            }
+            if (begin < line.size())
+                pieces.push_back(line.substr(begin));
+        } else {
+            pieces = gbkSplit(line, kSeparator);
+        }
+        std::size_t cells = 0;
+        bool lostText = false;
+        for (const std::string_view piece : pieces) {
+            if (cells < m_columns)
+                m_cells[cells++] = piece;
+            else if (!piece.empty())
+                lostText = true;
+        }
+        m_batch.add(std::span<const std::string_view>(m_cells.data(), cells));
+        if (lostText)
+            ++m_load.linesWithCellsPastTheLastColumn;
+        // A lead byte whose character the line end cut: the next save writes it as "?".
+        const bool endedByCrLf = scanned.end < m_size;
+        // The rest after the last separator is the one piece that reaches the line end.
+        const bool rest =
+            !pieces.empty() && pieces.back().data() + pieces.back().size() == line.data() + line.size();
+        const std::size_t restStart =
+            rest ? static_cast<std::size_t>(pieces.back().data() - line.data()) : line.size();
+        if (endedByCrLf && restStart < line.size() && inGbkLeadRange(line.back()) &&
+            onCharacterBoundary(line, restStart, line.size() - 1))
+            ++m_load.charactersCutByALineEnd;
+    }
+
+  private:
+    const std::size_t m_columns;
+    std::vector<std::string_view> m_cells;
+    RowBatch& m_batch;
+    ListLoad& m_load;
+    char* m_text = nullptr;
+    std::size_t m_size = 0;
 };
 
-// Empty when the file is missing or cannot be read: a load then adds nothing.
-FileBytes readWholeFile(const std::filesystem::path& file) {
-    FileBytes bytes;
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return bytes;
-    struct stat info {};
-    std::size_t capacity = 0;
-    if (::fstat(descriptor, &info) == 0 && info.st_size > 0)
-        capacity = static_cast<std::size_t>(info.st_size);
-    capacity += 1; // room to see the end of the file without a second buffer
-    bytes.data = std::make_unique_for_overwrite<char[]>(capacity);
-    while (true) {
-        if (bytes.size == capacity) { // the file grew since fstat
-            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-            std::memcpy(larger.get(), bytes.data.get(), bytes.size);
-            bytes.data = std::move(larger);
-            capacity *= 2;
-        }
-        const ssize_t got = ::read(descriptor, bytes.data.get() + bytes.size, capacity - bytes.size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            bytes.size = 0;
-            break;
-        }
-        if (got == 0)
-            break;
-        bytes.size += static_cast<std::size_t>(got);
-    }
-    ::close(descriptor);
-    return bytes;
-}
+// Reads the file a piece at a time into one buffer that stays in the processor's cache, and hands
+// on the whole lines of each piece; the rest of a piece waits for the next one. A file read whole
+// went through memory three times (read, scan, copy into rows) instead of once.
+class LineReader {
+  public:
+    explicit LineReader(int descriptor) : m_descriptor(descriptor) { grow(kPieceSize); }
 
-// Splits text, up to its first NUL byte, into lines and cells: the text before each separator is the line's
-// next cell, a non-empty rest before the line end its last; cells beyond the last column are dropped.
-void parseLines(std::string_view text, std::size_t columns, RowBatch& batch) {
-    std::vector<std::string_view> cells(columns);
-    std::size_t cellCount = 0;
-    std::size_t lineStart = 0;
-    std::size_t cellStart = 0;
-    const auto endCell = [&](std::size_t end) {
-        if (cellCount < columns)
-            cells[cellCount++] = std::string_view(text.data() + cellStart, end - cellStart);
-    };
-    const auto endLine = [&] {
-        batch.add(std::span<const std::string_view>(cells.data(), cellCount));
-        cellCount = 0;
-    };
-    ListTokenScanner scanner(text);
-    ListTokenScanner::Token tokens[1024];
-    while (const std::size_t count = scanner.next(tokens)) {
-        for (std::size_t n = 0; n < count; ++n) {
-            const ListTokenScanner::Token token = tokens[n];
-            if (!token.lineEnd) {
-                endCell(token.position);
-                cellStart = token.position + kSeparator.size();
+    // Calls parse(text, size, final) for each run of whole lines, the last one at the end of the
+    // file. False when the file could not be read.
+    template <class Parse> bool read(Parse&& parse) {
+        while (true) {
+            const ssize_t got = ::read(m_descriptor, m_buffer.get() + m_filled, m_capacity - m_filled);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return false;
+            m_filled += static_cast<std::size_t>(got);
+            if (got == 0) {
+                parse(m_buffer.get(), m_filled, true);
+                return true;
+            }
+            if (m_filled < m_capacity)
+                continue;
+            const std::size_t lines = wholeLines();
+            if (lines == 0) { // one line longer than the buffer
+                grow(2 * m_capacity);
                 continue;
             }
-            if (cellStart < token.position)
-                endCell(token.position);
-            endLine();
-            lineStart = cellStart = token.position + kLineEnd.size();
+            parse(m_buffer.get(), lines, false);
+            std::memmove(m_buffer.get(), m_buffer.get() + lines, m_filled - lines);
+            m_filled -= lines;
         }
     }
-    const std::size_t size = scanner.text().size();
-    if (lineStart < size) { // a last line without CR LF
-        if (cellStart < size)
-            endCell(size);
-        endLine();
+
+  private:
+    static constexpr std::size_t kPieceSize = 256 * 1024;
+
+    // The bytes up to and including the last CR LF of the buffer, 0 without one.
+    std::size_t wholeLines() const {
+        const char* const start = m_buffer.get();
+        for (std::size_t end = m_filled; end >= 2;) {
+            const auto* lineFeed = static_cast<const char*>(::memrchr(start, '\n', end));
+            if (lineFeed == nullptr)
+                return 0;
+            const auto at = static_cast<std::size_t>(lineFeed - start);
+            if (at > 0 && start[at - 1] == '\r')
+                return at + 1;
+            end = at;
+        }
+        return 0;
     }
-}
+    void grow(std::size_t capacity) {
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+        if (m_filled > 0)
+            std::memcpy(larger.get(), m_buffer.get(), m_filled);
+        m_buffer = std::move(larger);
+        m_capacity = capacity;
+    }
+
+    int m_descriptor;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0;
+    std::size_t m_filled = 0;
+};
 
 } // namespace
 
@@ -207,16 +321,26 @@ SaveResult saveList(const OrderList& list, const std::filesystem::path& file) {
     return {ok, std::move(error), writer.errorNumber()};
 }
 
-int loadList(OrderList& list, const std::filesystem::path& file) {
-    const FileBytes bytes = readWholeFile(file);
-    // parseLines stops at the first NUL byte.
-    const std::string_view text(bytes.data.get(), bytes.size);
-
+ListLoad loadListFile(OrderList& list, const std::filesystem::path& file) {
+    ListLoad load;
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return load;
     RowBatch batch(list.columnCount());
-    parseLines(text, static_cast<std::size_t>(list.columnCount()), batch);
-    const int lines = static_cast<int>(batch.size());
+    RowMaker parser(static_cast<std::size_t>(list.columnCount()), batch, load);
+    LineReader reader(descriptor);
+    const bool read =
+        reader.read([&parser](char* text, std::size_t size, bool final) { parser.parse(text, size, final); });
+    ::close(descriptor);
+    if (!read)
+        return ListLoad{}; // a file that cannot be read adds nothing, as a missing one
+    load.lines = static_cast<int>(batch.size());
     list.appendRows(std::move(batch));
-    return lines;
+    return load;
+}
+
+int loadList(OrderList& list, const std::filesystem::path& file) {
+    return loadListFile(list, file).lines;
 }
 
 } // namespace dropship

@@ -30,11 +30,26 @@ struct SaveResult {
 // mode 0600, an existing one keeps its permissions.
 SaveResult saveList(const OrderList& list, const std::filesystem::path& file);
 
-// Appends one row per line of file (read up to its first NUL byte): the text before each
-// separator goes into the next column, a non-empty rest after the last separator too; texts
-// beyond the last column are dropped, missing ones leave cells empty, an empty line gives a row
-// of empty cells. Separators and line ends count only on GBK character boundaries. Returns the
-// number of lines read: 0 for a missing or unreadable file.
+// What a load read, and what in the file it had to mend: a file the save wrote never needs any,
+// but one damaged by a crash, a full disk or a hand edit can.
+struct ListLoad {
+    int lines = 0;                           // rows appended
+    std::size_t blankedNulBytes = 0;         // NUL bytes, read as blanks
+    int linesWithCellsPastTheLastColumn = 0; // lines whose text past the last column was left out
+    int charactersCutByALineEnd = 0;         // lone lead bytes just before a CR LF, kept as they are
+    bool needsRepair() const {
+        return blankedNulBytes > 0 || linesWithCellsPastTheLastColumn > 0 || charactersCutByALineEnd > 0;
+    }
+};
+
+// Appends one row per line of file: the text before each separator goes into the next column, a
+// non-empty rest after the last separator too; texts beyond the last column are left out, missing
+// ones leave cells empty, an empty line gives a row of empty cells. Separators count only on GBK
+// character boundaries; a CR LF always ends a line (no GBK character ends in CR, so a lead byte
+// before one is a cut character, not one that hides the line end). A NUL byte reads as a blank.
+// A missing or unreadable file adds nothing.
+ListLoad loadListFile(OrderList& list, const std::filesystem::path& file);
+// The same, giving only the number of lines read.
 int loadList(OrderList& list, const std::filesystem::path& file);
 
 } // namespace dropship

@@ -2,89 +2,241 @@
 
 #include "text/gbk.h"
 
-#include <cstring>
+#include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#define DROPSHIP_X86_VECTORS 1
 #endif
 
 namespace dropship {
 namespace {
 
-constexpr char kSeparator[] = "\xA1\xFB\xA1\xFA";
-constexpr std::size_t kSeparatorSize = sizeof kSeparator - 1;
+constexpr std::size_t kSeparatorSize = 4;
 constexpr std::size_t kLineEndSize = 2;
+
+bool isSeparatorAt(const char* text, std::size_t size, std::size_t at) {
+    return size - at >= kSeparatorSize && text[at] == '\xA1' && text[at + 1] == '\xFB' &&
+           text[at + 2] == '\xA1' && text[at + 3] == '\xFA';
+}
+
+// The scan's state. Each scanning function works on a local copy, which the compiler keeps in
+// registers: as members of an object in memory, every blank written through a char pointer would
+// make it read them back.
+struct ScanState {
+    char* text;
+    std::size_t size;
+    std::size_t position;  // next byte to look at
+    std::size_t lineStart; // of the line being scanned
+    std::size_t boundary;  // a character starts here; no token begins before it
+    std::size_t separators;
+    std::uint32_t* cellEnds;
+    std::size_t columns;
+    std::size_t blanked;
+    bool plain;        // of the line being scanned
+    bool lineFeedNext; // the block before ended in the CR of a line end
+    LineSink* sink;
+};
+
+// What a block of positions holds, a bit per position.
+struct BlockMasks {
+    std::uint32_t separators; // a whole separator starts here
+    std::uint32_t lineEnds;   // CR LF starts here
+    std::uint32_t nuls;
+    std::uint32_t leadRange; // a byte 0x81..0xFE
+    std::uint32_t breaks;    // CR or LF
+    std::uint32_t arrows;    // "←", the first half of the separator, starts here
+};
+
+[[gnu::always_inline]] inline void endLine(ScanState& s, std::size_t at) {
+    s.sink->line({s.lineStart, at,
+                  std::span<const std::uint32_t>(s.cellEnds, std::min(s.separators, s.columns)), s.separators,
+                  s.plain});
+    s.lineStart = s.boundary = at + kLineEndSize;
+    s.separators = 0;
+    s.plain = true;
+}
+
+[[gnu::always_inline]] inline void addSeparator(ScanState& s, std::size_t at) {
+    if (s.separators < s.columns)
+        s.cellEnds[s.separators] = static_cast<std::uint32_t>(at - s.lineStart);
+    ++s.separators;
+    s.boundary = at + kSeparatorSize;
+}
+
+// The tokens of a block of width positions from blockStart; leadRangeBefore holds the lead-range
+// bits of the width positions before it.
+template <unsigned width>
+[[gnu::always_inline]] inline void take(ScanState& s, std::size_t blockStart, BlockMasks masks,
+                                        std::uint64_t leadRangeBefore) {
+    for (std::uint32_t nuls = masks.nuls; nuls != 0; nuls &= nuls - 1) {
+        s.text[blockStart + static_cast<std::size_t>(__builtin_ctz(nuls))] = ' ';
+        ++s.blanked;
+    }
+    // Lead-range bits of this block and the one before, this block's first position at bit width.
+    const std::uint64_t leadRange = leadRangeBefore | (static_cast<std::uint64_t>(masks.leadRange) << width);
+    // CR and LF outside line ends, and "←" outside separators: rare, and all a line needs to be
+    // marked as not plain.
+    const std::uint32_t lineFeeds = (masks.lineEnds << 1) | (s.lineFeedNext ? 1u : 0u);
+    s.lineFeedNext = (masks.lineEnds >> (width - 1)) & 1u;
+    const std::uint32_t oddities =
+        (masks.breaks & ~masks.lineEnds & ~lineFeeds) | (masks.arrows & ~masks.separators);
+    for (std::uint32_t mask = masks.separators | masks.lineEnds | oddities; mask != 0; mask &= mask - 1) {
+        const auto bit = static_cast<unsigned>(__builtin_ctz(mask));
+        const std::size_t candidate = blockStart + bit;
+        if ((masks.lineEnds >> bit) & 1u) {
+            endLine(s, candidate);
+            continue;
+        }
+        if ((oddities >> bit) & 1u) {
+            s.plain = false;
+            continue;
+        }
+        // The separator starts a character when the run of lead-range bytes before it, counted
+        // from the known boundary at most, has even length.
+        const unsigned at = width + bit;
+        const std::uint64_t notLeadBelow = ~leadRange & ((std::uint64_t{1} << at) - 1);
+        bool onBoundary;
+        if (notLeadBelow != 0) {
+            const std::size_t runStart =
+                blockStart - width + static_cast<std::size_t>(64 - __builtin_clzll(notLeadBelow));
+            onBoundary = (candidate - std::max(runStart, s.boundary)) % 2 == 0;
+        } else { // a run longer than the two blocks
+            onBoundary = onCharacterBoundary(std::string_view(s.text, s.size), s.boundary, candidate);
+        }
+        if (onBoundary) {
+            addSeparator(s, candidate);
+        } else {
+            s.boundary = candidate + 1; // the candidate was the second byte of a character
+            s.plain = false;
+        }
+    }
+}
+
+// Byte by byte: the last bytes of the text, and processors without vector instructions.
+void scanBytes(ScanState& state) {
+    ScanState s = state;
+    for (; s.position < s.size; ++s.position) {
+        const std::size_t at = s.position;
+        if (s.text[at] == '\0') {
+            s.text[at] = ' ';
+            ++s.blanked;
+        } else if (s.text[at] == '\r' && at + 1 < s.size && s.text[at + 1] == '\n') {
+            endLine(s, at);
+            ++s.position;
+        } else if (s.lineFeedNext && at == s.lineStart - 1) {
+            // the LF of a line end whose CR the vector scan took
+        } else if (s.text[at] == '\r' || s.text[at] == '\n') {
+            s.plain = false;
+        } else if (at >= s.boundary && isSeparatorAt(s.text, s.size, at) &&
+                   onCharacterBoundary(std::string_view(s.text, s.size), s.boundary, at)) {
+            addSeparator(s, at);
+            s.position += kSeparatorSize - 1;
+        } else if (s.text[at] == '\xA1' && at + 1 < s.size && s.text[at + 1] == '\xFB') {
+            if (at >= s.boundary && isSeparatorAt(s.text, s.size, at))
+                s.boundary = at + 1; // the second byte of a character
+            s.plain = false;
+        }
+    }
+    state = s;
+}
+
+#if defined(DROPSHIP_X86_VECTORS)
+// The lead-range bits of block (0x81..0xFE: as signed bytes, -127..-2).
+inline std::uint32_t leadRangeOf(__m128i block) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(-128)), _mm_cmpgt_epi8(_mm_set1_epi8(-1), block))));
+}
+
+// Before its first block a scan knows nothing of the bytes: taken as lead-range, a run that reaches
+// back there is looked at byte by byte.
+constexpr std::uint64_t kUnknownBefore16 = 0xFFFF;
+constexpr std::uint64_t kUnknownBefore32 = 0xFFFFFFFF;
+
+void scanSixteenAtATime(ScanState& state) {
+    ScanState s = state;
+    std::uint64_t leadRangeBefore = kUnknownBefore16;
+    // Loads reach three bytes past the block.
+    for (; s.size - s.position >= 16 + kSeparatorSize; s.position += 16) {
+        const char* const block = s.text + s.position;
+        const auto load = [block](int offset) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + offset));
+        };
+        const __m128i b0 = load(0);
+        const __m128i b1 = load(1);
+        const __m128i separators =
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8('\xA1')),
+                                        _mm_cmpeq_epi8(b1, _mm_set1_epi8('\xFB'))),
+                          _mm_and_si128(_mm_cmpeq_epi8(load(2), _mm_set1_epi8('\xA1')),
+                                        _mm_cmpeq_epi8(load(3), _mm_set1_epi8('\xFA'))));
+        const __m128i lineEnds =
+            _mm_and_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(b1, _mm_set1_epi8('\n')));
+        const __m128i arrows = _mm_and_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8('\xA1')),
+                                             _mm_cmpeq_epi8(b1, _mm_set1_epi8('\xFB')));
+        const __m128i breaks =
+            _mm_or_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(b0, _mm_set1_epi8('\n')));
+        const BlockMasks masks{
+            static_cast<std::uint32_t>(_mm_movemask_epi8(separators)),
+            static_cast<std::uint32_t>(_mm_movemask_epi8(lineEnds)),
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b0, _mm_setzero_si128()))),
+            leadRangeOf(b0),
+            static_cast<std::uint32_t>(_mm_movemask_epi8(breaks)),
+            static_cast<std::uint32_t>(_mm_movemask_epi8(arrows))};
+        take<16>(s, s.position, masks, leadRangeBefore);
+        leadRangeBefore = masks.leadRange;
+    }
+    state = s;
+}
+
+[[gnu::target("avx2")]] void scanThirtyTwoAtATime(ScanState& state) {
+    ScanState s = state;
+    std::uint64_t leadRangeBefore = kUnknownBefore32;
+    for (; s.size - s.position >= 32 + kSeparatorSize; s.position += 32) {
+        const char* const block = s.text + s.position;
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 1));
+        const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 2));
+        const __m256i b3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 3));
+        const __m256i arrows = _mm256_and_si256(_mm256_cmpeq_epi8(b0, _mm256_set1_epi8('\xA1')),
+                                                _mm256_cmpeq_epi8(b1, _mm256_set1_epi8('\xFB')));
+        const __m256i separators =
+            _mm256_and_si256(arrows, _mm256_and_si256(_mm256_cmpeq_epi8(b2, _mm256_set1_epi8('\xA1')),
+                                                      _mm256_cmpeq_epi8(b3, _mm256_set1_epi8('\xFA'))));
+        const __m256i lineEnds = _mm256_and_si256(_mm256_cmpeq_epi8(b0, _mm256_set1_epi8('\r')),
+                                                  _mm256_cmpeq_epi8(b1, _mm256_set1_epi8('\n')));
+        const __m256i leadRange = _mm256_and_si256(_mm256_cmpgt_epi8(b0, _mm256_set1_epi8(-128)),
+                                                   _mm256_cmpgt_epi8(_mm256_set1_epi8(-1), b0));
+        const __m256i breaks = _mm256_or_si256(_mm256_cmpeq_epi8(b0, _mm256_set1_epi8('\r')),
+                                               _mm256_cmpeq_epi8(b0, _mm256_set1_epi8('\n')));
+        const BlockMasks masks{
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(separators)),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(lineEnds)),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b0, _mm256_setzero_si256()))),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(leadRange)),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(breaks)),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(arrows))};
+        take<32>(s, s.position, masks, leadRangeBefore);
+        leadRangeBefore = masks.leadRange;
+    }
+    state = s;
+}
+#endif
 
 } // namespace
 
-inline ListTokenScanner::Found ListTokenScanner::take(std::size_t candidate) {
-    if (candidate < m_boundary) // inside the token found last
-        return Found::Nothing;
-    const char* const bytes = m_text.data();
-    const std::size_t rest = m_text.size() - candidate;
-    const bool lineEnd = bytes[candidate] == '\r';
-    if (lineEnd ? rest < kLineEndSize || bytes[candidate + 1] != '\n'
-                : rest < kSeparatorSize || std::memcmp(bytes + candidate, kSeparator, kSeparatorSize) != 0)
-        return Found::Nothing;
-    if (!onCharacterBoundary(m_text, m_boundary, candidate)) {
-        m_boundary = candidate + 1; // the candidate was the second byte of a character
-        return Found::Nothing;
-    }
-    m_boundary = candidate + (lineEnd ? kLineEndSize : kSeparatorSize);
-    return lineEnd ? Found::LineEnd : Found::Separator;
-}
-
-void ListTokenScanner::endAt(std::size_t nul) {
-    m_text = m_text.substr(0, nul);
-}
-
-std::size_t ListTokenScanner::next(std::span<Token> out) {
-    const char* const bytes = m_text.data();
-    std::size_t count = 0;
-    while (count < out.size() && m_position < m_text.size()) {
-#if defined(__SSE2__)
-        if (m_text.size() - m_position >= 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + m_position));
-            const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\xA1')),
-                                              _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
-            auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-            const std::size_t blockStart = m_position;
-            m_position += 16;
-            if (const auto nuls =
-                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())))) {
-                const auto nul = static_cast<unsigned>(__builtin_ctz(nuls));
-                endAt(blockStart + nul);
-                mask &= (1u << nul) - 1;
-            }
-            while (mask != 0) {
-                const std::size_t candidate = blockStart + static_cast<std::size_t>(__builtin_ctz(mask));
-                mask &= mask - 1;
-                const Found found = take(candidate);
-                if (found == Found::Nothing)
-                    continue;
-                out[count++] = {candidate, found == Found::LineEnd};
-                if (count == out.size()) {
-                    m_position = candidate + 1;
-                    break;
-                }
-                // Skip the candidates inside the token just found (the separator's second A1).
-                const std::size_t covered = m_boundary - blockStart;
-                mask = covered >= 16 ? 0 : mask & (~0u << covered);
-            }
-            continue;
-        }
+std::size_t scanListLines(char* text, std::size_t size, bool final, std::size_t columns, LineSink& sink) {
+    std::vector<std::uint32_t> cellEnds(columns);
+    ScanState s{text, size, 0, 0, 0, 0, cellEnds.data(), columns, 0, true, false, &sink};
+#if defined(DROPSHIP_X86_VECTORS)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        scanThirtyTwoAtATime(s);
+    scanSixteenAtATime(s);
 #endif
-        const std::size_t candidate = m_position++;
-        if (bytes[candidate] == '\0') {
-            endAt(candidate);
-            break;
-        }
-        if (bytes[candidate] != '\xA1' && bytes[candidate] != '\r')
-            continue;
-        if (const Found found = take(candidate); found != Found::Nothing)
-            out[count++] = {candidate, found == Found::LineEnd};
-    }
-    return count;
+    scanBytes(s);
+    if (final && s.lineStart < size)
+        endLine(s, size);
+    return s.blanked;
 }
 
 } // namespace dropship

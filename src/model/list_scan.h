@@ -1,39 +1,42 @@
 #pragma once
-// Finds where the cells and lines of a saved list end: every separator "←→" (GBK A1FB A1FA) and
-// every CR LF that starts on a GBK character boundary, in order. Candidate bytes are found
-// sixteen at a time where the processor allows it and each candidate is checked by a short
-// look-back (onCharacterBoundary), so a 100,000-row file is not walked character by character.
-// The text ends at its first NUL byte, if any.
+// Finds the lines of a saved list and, in each, where its cells end: every CR LF, and every
+// separator "←→" (GBK A1FB A1FA) that starts on a GBK character boundary. A CR LF ends a line
+// wherever it stands: no GBK character has CR as its second byte, so a lead byte just before one is
+// a lone byte (a cut character), not the start of a character that would hide the line end.
+//
+// 32 or 16 positions are looked at together where the processor allows it: whole separators and
+// line ends by their bytes, so that neither the trail bytes of Chinese text nor the separator's
+// second half ever come up as candidates; whether a separator starts on a character boundary by
+// the run of lead-range bytes before it (even: it does), read from a bit mask of the block and the
+// one before it. A NUL byte reads as a blank: the scanner writes the blank into the text. Along the
+// way it notes the lines whose cells hold a lone CR or LF or the separator's first half, which a
+// save has to look at more closely.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
-#include <string_view>
 
 namespace dropship {
 
-class ListTokenScanner {
-  public:
-    struct Token {
-        std::size_t position;
-        bool lineEnd; // CR LF; otherwise the separator
-    };
-
-    explicit ListTokenScanner(std::string_view text) : m_text(text) {}
-
-    // Fills out with the next tokens; returns how many, 0 once the text is used up.
-    std::size_t next(std::span<Token> out);
-    // The text up to its first NUL byte, once next() has returned 0.
-    std::string_view text() const { return m_text; }
-
-  private:
-    enum class Found { Nothing, Separator, LineEnd };
-    // What starts at candidate (a CR or an A1 byte); moves the known boundary past a token.
-    Found take(std::size_t candidate);
-    void endAt(std::size_t nul);
-
-    std::string_view m_text;
-    std::size_t m_position = 0; // next byte to look at
-    std::size_t m_boundary = 0; // a character starts here; no token begins before it
+struct ScannedLine {
+    std::size_t start;                       // first byte of the line
+    std::size_t end;                         // its CR, or the end of the text
+    std::span<const std::uint32_t> cellEnds; // where the first separators start, from start on
+    std::size_t separators;                  // how many the line holds: may be more than cellEnds
+    bool plain; // no lone CR or LF, no "←" (the separator's first half) but the separators' own
 };
+
+class LineSink {
+  public:
+    virtual void line(const ScannedLine& line) = 0;
+
+  protected:
+    ~LineSink() = default;
+};
+
+// Hands every line of text to sink, in order, with the ends of up to columns cells. text holds
+// whole lines, each ended by CR LF; with final, the last one may lack it. Returns the number of NUL
+// bytes turned into blanks.
+std::size_t scanListLines(char* text, std::size_t size, bool final, std::size_t columns, LineSink& sink);
 
 } // namespace dropship

@@ -69,6 +69,10 @@ class RowBatch {
     void reserve(std::size_t rows) { m_rows.reserve(rows); }
     // Cells beyond the column count are dropped; missing cells are empty.
     void add(std::span<const std::string_view> cells) { m_rows.emplace_back(cells, m_columnCount); }
+    // A line that holds exactly the list's cells, each followed by the separator (PackedRow).
+    void addLine(std::string_view line, std::span<const std::uint32_t> cellEnds, bool plain) {
+        m_rows.emplace_back(line, cellEnds, plain);
+    }
     std::size_t size() const { return m_rows.size(); }
 
   private:

@@ -1,30 +1,77 @@
 #include "model/packed_row.h"
 
+#include "text/gbk.h"
+
 #include <vector>
 
 namespace dropship {
 namespace {
 
-// Lays out a row: header and cell bytes, the cells taken from the given pieces.
+// Copies size bytes, Piece <= size <= 2 * Piece, as two Piece-sized moves that may overlap.
+template <class Piece> inline void copyAsTwoPieces(char* to, const char* from, std::size_t size) {
+    Piece head;
+    Piece tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+}
+
+// Copies a cell. Most cells are a few to a few dozen bytes, where a call to memcpy costs more than
+// the copy itself.
+inline void copyCell(char* to, const char* from, std::size_t size) {
+    struct Sixteen {
+        std::uint64_t words[2];
+    };
+    if (size > 32)
+        std::memcpy(to, from, size);
+    else if (size >= 16)
+        copyAsTwoPieces<Sixteen>(to, from, size);
+    else if (size >= 8)
+        copyAsTwoPieces<std::uint64_t>(to, from, size);
+    else if (size >= 4)
+        copyAsTwoPieces<std::uint32_t>(to, from, size);
+    else
+        for (std::size_t n = 0; n < size; ++n)
+            to[n] = from[n];
+}
+
+// Whether a cell can be written into a list file as it is (PackedRow::plain()).
+bool isPlainCell(std::string_view cell) {
+    for (std::size_t pos = 0; pos < cell.size(); ++pos) {
+        const char byte = cell[pos];
+        if (byte == '\r' || byte == '\n' || byte == '\0' ||
+            (byte == kListSeparator[0] && pos + 1 < cell.size() && cell[pos + 1] == kListSeparator[1]))
+            return false;
+    }
+    return cell.empty() || !inGbkLeadRange(cell.back()) || !onCharacterBoundary(cell, 0, cell.size() - 1);
+}
+
+// Lays out a row: header and bytes, the cells taken from the given pieces.
 std::unique_ptr<char[]> pack(std::span<const std::string_view> cells, std::size_t columns) {
-    std::size_t total = 0;
+    std::size_t total = columns * kListSeparator.size();
     for (const std::string_view cell : cells)
         total += cell.size();
     const std::size_t header = (columns + 1) * sizeof(std::uint32_t);
     auto bytes = std::make_unique_for_overwrite<char[]>(header + total);
-    const auto count = static_cast<std::uint32_t>(columns);
+    bool plain = true;
+    for (const std::string_view cell : cells)
+        plain = plain && isPlainCell(cell);
+    const std::uint32_t count = static_cast<std::uint32_t>(columns) | (plain ? PackedRow::kPlainBit : 0);
     std::memcpy(bytes.get(), &count, sizeof count);
     std::uint32_t end = 0;
     char* cellOut = bytes.get() + header;
     for (std::size_t column = 0; column < columns; ++column) {
         if (column < cells.size()) {
             const std::string_view cell = cells[column];
-            if (!cell.empty()) // an empty view may have no data at all
-                std::memcpy(cellOut, cell.data(), cell.size());
+            copyCell(cellOut, cell.data(), cell.size()); // an empty view may have no data at all
             cellOut += cell.size();
             end += static_cast<std::uint32_t>(cell.size());
         }
         std::memcpy(bytes.get() + (column + 1) * sizeof end, &end, sizeof end);
+        std::memcpy(cellOut, kListSeparator.data(), kListSeparator.size());
+        cellOut += kListSeparator.size();
+        end += static_cast<std::uint32_t>(kListSeparator.size());
     }
     return bytes;
 }
@@ -38,20 +85,33 @@ PackedRow::PackedRow(std::span<const std::string_view> cells, int columnCount) {
     m_bytes = pack(cells.size() > columns ? cells.first(columns) : cells, columns);
 }
 
+PackedRow::PackedRow(std::string_view line, std::span<const std::uint32_t> cellEnds, bool plain) {
+    if (cellEnds.empty())
+        return;
+    const std::size_t header = headerSize(static_cast<int>(cellEnds.size()));
+    m_bytes = std::make_unique_for_overwrite<char[]>(header + line.size());
+    const std::uint32_t count = static_cast<std::uint32_t>(cellEnds.size()) | (plain ? kPlainBit : 0);
+    std::memcpy(m_bytes.get(), &count, sizeof count);
+    std::memcpy(m_bytes.get() + sizeof count, cellEnds.data(), cellEnds.size_bytes());
+    std::memcpy(m_bytes.get() + header, line.data(), line.size());
+}
+
 std::string_view PackedRow::cell(int column) const {
     if (column < 0 || column >= columnCount())
         return {};
     const auto index = static_cast<std::size_t>(column);
-    const std::uint32_t begin = index == 0 ? 0 : readWord(index);
+    const std::uint32_t begin =
+        index == 0 ? 0 : readWord(index) + static_cast<std::uint32_t>(kListSeparator.size());
     const std::uint32_t end = readWord(index + 1);
     return {m_bytes.get() + headerSize(columnCount()) + begin, end - begin};
 }
 
-std::string_view PackedRow::allCells() const {
+std::string_view PackedRow::line() const {
     const int columns = columnCount();
     if (columns == 0)
         return {};
-    return {m_bytes.get() + headerSize(columns), readWord(static_cast<std::size_t>(columns))};
+    return {m_bytes.get() + headerSize(columns),
+            readWord(static_cast<std::size_t>(columns)) + kListSeparator.size()};
 }
 
 void PackedRow::setCell(int column, std::string_view text) {

@@ -4,6 +4,7 @@
 #include "model/list_file.h"
 #include "model/order_list.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -19,8 +20,10 @@ bool isLeadByte(char c) {
 
 } // namespace
 
-Rows rowsOfListText(std::string_view text, std::size_t columns) {
-    text = text.substr(0, text.find('\0'));
+Rows rowsOfListText(std::string_view original, std::size_t columns) {
+    std::string blanked(original);
+    std::replace(blanked.begin(), blanked.end(), '\0', ' ');
+    const std::string_view text = blanked;
     Rows rows;
     std::vector<std::string> cells;
     std::size_t lineStart = 0;
@@ -47,7 +50,10 @@ Rows rowsOfListText(std::string_view text, std::size_t columns) {
             pos += kSeparator.size();
             cellStart = pos;
         } else {
-            pos += isLeadByte(text[pos]) && pos + 1 < text.size() ? 2 : 1;
+            // A lead byte takes the byte after it, except the CR of a line end.
+            const bool pair =
+                isLeadByte(text[pos]) && pos + 1 < text.size() && text.substr(pos + 1, 2) != "\r\n";
+            pos += pair ? 2 : 1;
         }
     }
     if (lineStart < text.size()) {

@@ -17,7 +17,8 @@ namespace dropship::fuzz {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// The rows a load of text gives into a list of that many columns.
+// The rows a load of text gives into a list of that many columns: NUL bytes read as blanks, a CR LF
+// ends a line wherever it stands, a separator counts on a character boundary.
 Rows rowsOfListText(std::string_view text, std::size_t columns);
 
 // The text a cell comes back with after a save and a load: first its NUL bytes go (a lead byte

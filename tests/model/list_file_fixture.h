@@ -47,4 +47,46 @@ inline std::string readBytes(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A list file of rows shaped like real ones, with what can go wrong in them: cells with runs of
+// lead-range bytes of every length (odd ones hide the separator after them; long ones reach back
+// over several of the loader's blocks), sometimes a separator too many or too few, a NUL, a lone CR
+// or LF, "←" on its own, a lead byte before the line end, a last line without CR LF.
+template <class Random> std::string randomListFile(Random& random, std::size_t columns) {
+    std::string file;
+    const std::size_t lines = 1 + random() % 30;
+    for (std::size_t line = 0; line < lines; ++line) {
+        const std::size_t cells =
+            columns + (random() % 8 == 0 ? random() % 3 : 0) - (random() % 8 == 0 ? 1 : 0);
+        for (std::size_t cell = 0; cell < cells; ++cell) {
+            const std::size_t pieces = random() % 4;
+            for (std::size_t piece = 0; piece < pieces; ++piece) {
+                switch (random() % 6) {
+                case 0:
+                    file += std::string(1 + random() % 12, 'x');
+                    break;
+                case 1:
+                case 2:
+                    file += std::string(1 + random() % 80, '\xB0');
+                    break;
+                case 3:
+                    file += "\xD5\xC5\xC8\xFD";
+                    break;
+                case 4:
+                    file += std::string(1, "\0\r\n\xA1\xFB"[random() % 5]);
+                    break;
+                default:
+                    file += "\xA1\xFB";
+                }
+            }
+            if (cell + 1 < cells || random() % 4 != 0)
+                file += S;
+        }
+        if (random() % 10 == 0)
+            file += "\xB0";
+        if (line + 1 < lines || random() % 2 == 0)
+            file += "\r\n";
+    }
+    return file;
+}
+
 } // namespace dropship::testing_support

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <random>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,6 +33,36 @@ struct SaveCase {
     Rows rows;
     std::string expected;
 };
+
+// A row loaded from a file goes back into a file the way the same cells written by a job do: the
+// load's own note of which rows need no mending agrees with a look at their cells.
+TEST(SaveLoadedList, RowsFromAFileSaveLikeTheSameCellsFromAJob) {
+    std::mt19937 random(777);
+    TempDir dir;
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t columns = round % 2 == 0 ? 3 : 14;
+        writeBytes(dir / "list.txt", randomListFile(random, columns));
+        OrderList loaded(static_cast<int>(columns));
+        loadList(loaded, dir / "list.txt");
+        OrderList written(static_cast<int>(columns));
+        written.appendRows(loaded.snapshot());
+        ASSERT_TRUE(saveList(loaded, dir / "loaded.txt").ok);
+        ASSERT_TRUE(saveList(written, dir / "written.txt").ok);
+        ASSERT_EQ(readBytes(dir / "loaded.txt"), readBytes(dir / "written.txt")) << "round " << round;
+    }
+}
+
+TEST(SaveLoadedList, LoneLineBreaksInALoadedRowAreMended) {
+    TempDir dir;
+    const std::string padding(40, 'x'); // long enough for the loader's blocks
+    writeBytes(dir / "list.txt",
+               padding + "a\nb" + S + "c\rd" + S + "\r\n" + padding + S + "\xA1\xFB" + S + "\r\n");
+    OrderList list(2);
+    loadList(list, dir / "list.txt");
+    ASSERT_TRUE(saveList(list, dir / "saved.txt").ok);
+    EXPECT_EQ(readBytes(dir / "saved.txt"),
+              padding + "a b" + S + "c d" + S + "\r\n" + padding + S + "\xA1\xFB" + S + "\r\n");
+}
 
 class SaveList : public testing::TestWithParam<SaveCase> {};
 

@@ -4,6 +4,7 @@
 #include "model/order_columns.h"
 #include "text/gbk.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -45,21 +46,24 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"OnlyALineEnd", "\r\n", 2, {{"", ""}}},
         LoadCase{"ExtraCellsDropped", "1" + S + "2" + S + "3" + S + "4" + S + "\r\n", 2, {{"1", "2"}}},
         LoadCase{"LoneLineFeedIsNoLineEnd", "a\nb" + S + "\r\n", 2, {{"a\nb", ""}}},
-        LoadCase{"ReadsUpToTheFirstNul",
-                 "a" + S + "\r\nb" + S + std::string(1, '\0') + "c" + S + "\r\n",
+        // A NUL byte is read as a blank, and the rows after it are read too.
+        LoadCase{"NulReadsAsABlank",
+                 "a" + S + "\r\nb" + S + std::string(1, '\0') + "c" + S + "\r\nd" + S + "\r\n",
                  2,
-                 {{"a", ""}, {"b", ""}}},
-        LoadCase{"NulAtStartGivesNothing", std::string(1, '\0') + "a" + S + "\r\n", 2, {}},
+                 {{"a", ""}, {"b", " c"}, {"d", ""}}},
+        LoadCase{"NulAtStart", std::string(1, '\0') + "a" + S + "\r\n", 2, {{" a", ""}}},
         // "\xB0\xA1" "\xFB\xA1" "\xFA\xA1": the separator's bytes inside three characters.
         LoadCase{"SeparatorBytesInsideCharacters",
                  std::string("\xB0\xA1\xFB\xA1\xFA\xA1") + S + "x" + S + "\r\n",
                  2,
                  {{"\xB0\xA1\xFB\xA1\xFA\xA1", "x"}}},
-        // "\xB0\r" is one (broken) double-byte character, so this CR LF ends no line.
-        LoadCase{"LineEndBytesInsideACharacter",
-                 "a\xB0\r\nb" + S + "\r\nc" + S + "\r\n",
+        // No GBK character ends in CR: a lead byte before a CR LF is a cut character, and the CR LF
+        // still ends its line instead of joining two rows.
+        LoadCase{"LineEndAfterALoneLeadByte",
+                 "a\xB0\r\nb" + S + "\r\nc" + S + "\xFA\r\n",
                  2,
-                 {{"a\xB0\r\nb", ""}, {"c", ""}}}),
+                 {{"a\xB0", ""}, {"b", ""}, {"c", "\xFA"}}},
+        LoadCase{"LeadByteBeforeALoneCr", "a\xB0\r" + S + "b" + S + "\r\n", 2, {{"a\xB0\r", "b"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadListFile, MissingFileLoadsNothing) {
@@ -77,6 +81,51 @@ TEST(LoadListFile, AFolderInPlaceOfTheFileLoadsNothing) {
     EXPECT_EQ(list.rowCount(), 0);
 }
 
+struct MendCase {
+    const char* name;
+    std::string file;
+    int lines;
+    std::size_t nulBytes;
+    int linesWithLostCells;
+    int cutCharacters;
+};
+
+class LoadListMending : public testing::TestWithParam<MendCase> {};
+
+// What the load had to mend is told, so that the owner can learn of it; a file the save wrote
+// needs nothing.
+TEST_P(LoadListMending, TellsWhatItMended) {
+    const MendCase& c = GetParam();
+    TempDir dir;
+    writeBytes(dir / "list.txt", c.file);
+    OrderList list(2);
+    const ListLoad load = loadListFile(list, dir / "list.txt");
+    EXPECT_EQ(load.lines, c.lines);
+    EXPECT_EQ(list.rowCount(), c.lines);
+    EXPECT_EQ(load.blankedNulBytes, c.nulBytes);
+    EXPECT_EQ(load.linesWithCellsPastTheLastColumn, c.linesWithLostCells);
+    EXPECT_EQ(load.charactersCutByALineEnd, c.cutCharacters);
+    EXPECT_EQ(load.needsRepair(), c.nulBytes + c.linesWithLostCells + c.cutCharacters > 0);
+}
+
+const std::string kChinese = "\xD5\xC5\xC8\xFD"; // two whole characters
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadListMending,
+    testing::Values(
+        MendCase{"SavedFileNeedsNothing", "1" + S + kChinese + S + "\r\n2" + S + S + "\r\n", 2, 0, 0, 0},
+        MendCase{"NulInRowTwoOfFive",
+                 "1" + S + S + "\r\n2" + S + std::string("x\0y", 3) + S + "\r\n3" + S + S + "\r\n4" + S + S +
+                     "\r\n5" + S + S + "\r\n",
+                 5, 1, 0, 0},
+        MendCase{"TextPastTheLastColumn", "1" + S + "2" + S + "3" + S + "\r\n", 1, 0, 1, 0},
+        MendCase{"RestPastTheLastColumn", "1" + S + "2" + S + "3\r\n", 1, 0, 1, 0},
+        MendCase{"EmptyCellPastTheLastColumnLosesNothing", "1" + S + "2" + S + S + "\r\n", 1, 0, 0, 0},
+        MendCase{"LoneLeadByteBeforeTheLineEnd", "1" + S + "x\xB0\r\n2" + S + S + "\r\n", 2, 0, 0, 1},
+        // The separator's last byte and a whole character before a line end are no cut characters.
+        MendCase{"WholeCharacterBeforeTheLineEnd", "1" + S + kChinese + "\r\n", 1, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LoadListFile, ReportsOneAppendForTheWholeFile) {
     TempDir dir;
     writeBytes(dir / "list.txt", "a" + S + "\r\nb" + S + "\r\nc" + S + "\r\n");
@@ -89,10 +138,27 @@ TEST(LoadListFile, ReportsOneAppendForTheWholeFile) {
     EXPECT_EQ(changes[0].count, 3);
 }
 
+// What the plain rule gives for a file: NUL bytes become blanks, the text is split at every CR LF,
+// then each line at every separator on a character boundary (gbkSplit walks every character and
+// serves as the reference).
+Rows plainRuleRows(const std::string& file, std::size_t columns) {
+    std::string read = file;
+    std::replace(read.begin(), read.end(), '\0', ' ');
+    Rows expected;
+    for (std::size_t start = 0; start < read.size();) {
+        const std::size_t end = std::min(read.find("\r\n", start), read.size());
+        const std::string_view line = std::string_view(read).substr(start, end - start);
+        std::vector<std::string>& row = expected.emplace_back(columns);
+        const std::vector<std::string_view> pieces = gbkSplit(line, S);
+        for (std::size_t n = 0; n < pieces.size() && n < row.size(); ++n)
+            row[n] = pieces[n];
+        start = end == read.size() ? end : end + 2;
+    }
+    return expected;
+}
+
 // Random files made of the bytes that matter (separator bytes, CR, LF, other lead bytes, ASCII,
-// NUL) load exactly as the plain rule says: read up to the first NUL, split at every CR LF, then
-// at every separator, both on character boundaries (gbkSplit walks every character and serves as
-// the reference). Lengths up to 80 bytes cover both the sixteen-byte blocks and the byte-wise tail.
+// NUL) load exactly as the plain rule says. Lengths up to 80 bytes cover the byte-wise scan.
 TEST(LoadListFile, RandomFilesLoadAsThePlainSplitRuleSays) {
     const std::string alphabet = "a\r\n\r\n\xA1\xFB\xA1\xFA\xB0\x81\xFE\xFF\x80";
     std::mt19937 random(4242);
@@ -106,18 +172,27 @@ TEST(LoadListFile, RandomFilesLoadAsThePlainSplitRuleSays) {
             else
                 file += alphabet[random() % alphabet.size()];
         }
-        if (random() % 8 == 0) // now and then a NUL byte, which ends the text
+        if (random() % 8 == 0) // now and then a NUL byte
             file.insert(random() % (file.size() + 1), 1, '\0');
-        Rows expected;
-        const std::string_view read = std::string_view(file).substr(0, file.find('\0'));
-        for (const std::string_view line : gbkSplit(read, "\r\n")) {
-            std::vector<std::string>& row = expected.emplace_back(3);
-            const std::vector<std::string_view> pieces = gbkSplit(line, S);
-            for (std::size_t n = 0; n < pieces.size() && n < row.size(); ++n)
-                row[n] = pieces[n];
-        }
+        const Rows expected = plainRuleRows(file, 3);
         writeBytes(dir / "list.txt", file);
         OrderList list(3);
+        ASSERT_EQ(loadList(list, dir / "list.txt"), static_cast<int>(expected.size())) << "round " << round;
+        ASSERT_EQ(list.snapshot(), expected) << "round " << round;
+    }
+}
+
+// Longer files of rows shaped like real ones (randomListFile), for the scan that looks at 16 or 32
+// positions at once.
+TEST(LoadListFile, LongRandomFilesLoadAsThePlainSplitRuleSays) {
+    std::mt19937 random(2626);
+    TempDir dir;
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t columns = round % 2 == 0 ? 3 : 14;
+        const std::string file = randomListFile(random, columns);
+        const Rows expected = plainRuleRows(file, columns);
+        writeBytes(dir / "list.txt", file);
+        OrderList list(static_cast<int>(columns));
         ASSERT_EQ(loadList(list, dir / "list.txt"), static_cast<int>(expected.size())) << "round " << round;
         ASSERT_EQ(list.snapshot(), expected) << "round " << round;
     }
