@@ -186,8 +186,7 @@ void MainWindow::wireJobs() {
 }
 
 void MainWindow::startUp() {
-    loadList(*m_purchases, config().workingFolder / kPurchaseListFile);
-    loadList(*m_sales, config().workingFolder / kSalesListFile);
+    loadListsAtStart();
     m_purchaseModel->flushChanges();
     m_salesModel->flushChanges();
     m_savedChanges = {m_purchases->changeCount(), m_sales->changeCount()};
@@ -225,8 +224,8 @@ void MainWindow::saveListsOnce() {
 
 bool MainWindow::saveLists(bool onlyChanged) {
     QStringList failures;
-    const auto now = std::chrono::system_clock::now();
-    const std::filesystem::path backups = config().workingFolder / kBackupFolder;
+    const auto now = wallNow();
+    const std::filesystem::path backups = backupFolder();
     std::size_t slot = 0;
     for (const auto& [list, name] :
          {std::pair{m_purchases.get(), kPurchaseListFile}, std::pair{m_sales.get(), kSalesListFile}}) {

@@ -13,7 +13,9 @@
 
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -191,6 +193,11 @@ class MainWindow : public QWidget, public CommandViews {
     // Both lists; with onlyChanged, a list without a change since its last save or load is left.
     // False when a list could not be saved.
     bool saveLists(bool onlyChanged = false);
+    // main_window_backups.cpp
+    std::chrono::system_clock::time_point wallNow() const;
+    std::filesystem::path backupFolder() const;
+    void loadListsAtStart();
+    void keepCopyBeforeRemoval(const OrderList& list);
     // main_window_lists.cpp
     void setUpListViews();
     void buildEditMenuAndStatusBar();

@@ -177,12 +177,14 @@ void MainWindow::deleteCurrentRow(QTableView* view, OrderTableModel& model, Orde
     const RowId row = currentRowId(view, model);
     if (row == 0)
         return;
+    keepCopyBeforeRemoval(list);
     m_undo.deleteRow(list, row, label);
     model.flushChanges();
     updateUndoAction();
 }
 
 void MainWindow::deleteAllRows(OrderTableModel& model, OrderList& list, const char* label) {
+    keepCopyBeforeRemoval(list);
     m_undo.deleteAll(list, label);
     model.flushChanges();
     updateUndoAction();

@@ -1,7 +1,8 @@
 // Lists you cannot lose and can read: undo of every deleting and clearing command (also of a
-// 100,000-row list, byte for byte, while a job appends), the Delete key, rotating backups and the
-// saves at a job's end, row counts, tooltips of cut cells, remembered widths, and sorting that
-// changes only what the view shows.
+// 100,000-row list, byte for byte, while a job appends), the Delete key, dated backups (of the
+// saves at a job's end, of a list before rows are removed, of a file that needed repair, told to
+// the owner), leftovers of a killed save removed, row counts, tooltips of cut cells, remembered
+// widths, and sorting that changes only what the view shows.
 
 #include "app/cut_cell_tooltip.h"
 #include "app/job_controller.h"
@@ -15,11 +16,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolTip>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
 
 namespace dropship {
 
@@ -91,6 +97,12 @@ class ListViewsTest : public QObject {
             }
         QFAIL(qPrintable(QStringLiteral("no command ") + command));
     }
+    std::filesystem::path backupFolder() const {
+        return std::filesystem::path(m_folder->path().toStdString()) / kBackupFolder;
+    }
+    static void writeFile(const std::filesystem::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
     static bool showsWindow(MainWindow& window) {
         window.show();
         window.activateWindow();
@@ -137,22 +149,26 @@ class ListViewsTest : public QObject {
         QTest::addColumn<bool>("purchases");
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("selected");
-        QTest::newRow("删除此条") << false << QStringLiteral("删除此条") << 2;
-        QTest::newRow("删除全部") << false << QStringLiteral("删除全部") << -1;
-        QTest::newRow("清空全部订单") << false << QStringLiteral("按钮2清空订单") << -1;
-        QTest::newRow("清空扫描列") << false << QStringLiteral("按钮1") << -1;
-        QTest::newRow("标记为未发货") << false << QStringLiteral("标记为未发货") << 1;
-        QTest::newRow("标记为已发货") << false << QStringLiteral("标记为已发货") << 0;
-        QTest::newRow("删除本条订单") << true << QStringLiteral("删除本条订单") << 4;
-        QTest::newRow("删除全部订单") << true << QStringLiteral("删除全部订单") << -1;
-        QTest::newRow("全部清空") << true << QStringLiteral("按钮_全部清空") << -1;
-        QTest::newRow("去除已操作") << true << QStringLiteral("去除\"已操作\"") << 0;
-        QTest::newRow("标记已操作") << true << QStringLiteral("标记\"已操作\"") << 1;
+        QTest::addColumn<bool>("removesRows");
+        QTest::newRow("删除此条") << false << QStringLiteral("删除此条") << 2 << true;
+        QTest::newRow("删除全部") << false << QStringLiteral("删除全部") << -1 << true;
+        QTest::newRow("清空全部订单") << false << QStringLiteral("按钮2清空订单") << -1 << true;
+        QTest::newRow("清空扫描列") << false << QStringLiteral("按钮1") << -1 << false;
+        QTest::newRow("标记为未发货") << false << QStringLiteral("标记为未发货") << 1 << false;
+        QTest::newRow("标记为已发货") << false << QStringLiteral("标记为已发货") << 0 << false;
+        QTest::newRow("删除本条订单") << true << QStringLiteral("删除本条订单") << 4 << true;
+        QTest::newRow("删除全部订单") << true << QStringLiteral("删除全部订单") << -1 << true;
+        QTest::newRow("全部清空") << true << QStringLiteral("按钮_全部清空") << -1 << true;
+        QTest::newRow("去除已操作") << true << QStringLiteral("去除\"已操作\"") << 0 << false;
+        QTest::newRow("标记已操作") << true << QStringLiteral("标记\"已操作\"") << 1 << false;
     }
+    // Undo takes a command back in the window; a command that removes rows also leaves a dated
+    // copy of the list as the window held it (rows no save has written yet included) for after.
     void everyDeletingCommandCanBeUndone() {
         QFETCH(bool, purchases);
         QFETCH(QString, command);
         QFETCH(int, selected);
+        QFETCH(bool, removesRows);
         auto window = makeWindow();
         window->purchases().appendRows(purchaseRows(8));
         window->sales().appendRows(salesRows(1, 6));
@@ -164,6 +180,15 @@ class ListViewsTest : public QObject {
 
         run(*window, command);
         QVERIFY(list.snapshot() != before);
+        std::vector<Backup> copies =
+            backupsOf(listPath(*m_folder, purchases ? kPurchaseListFile : kSalesListFile), backupFolder());
+        std::erase_if(copies, [](const Backup& backup) { return backup.kind != BackupKind::BeforeRemoval; });
+        QCOMPARE(copies.size(), std::size_t(removesRows ? 1 : 0));
+        if (removesRows) {
+            OrderList copy(list.columnCount());
+            loadList(copy, copies.front().path);
+            QCOMPARE(copy.snapshot(), before);
+        }
         QVERIFY(window->undoAction()->isEnabled());
         window->undoAction()->trigger();
         QCOMPARE(list.snapshot(), before);
@@ -249,14 +274,63 @@ class ListViewsTest : public QObject {
             saved.push_back(fileBytes(file));
             QCOMPARE(saved.back(), savedBytes(window->sales(), *m_folder, "expected.txt"));
         }
-        const auto backups =
-            listBackups(file, std::filesystem::path(m_folder->path().toStdString()) / kBackupFolder);
-        QCOMPARE(backups.size(), std::size_t(10));
-        // The newest backup is the file before the last save, the oldest the one nine saves before.
-        QCOMPARE(fileBytes(backups.back()), saved[11]);
-        QCOMPARE(fileBytes(backups.front()), saved[2]);
+        const auto backups = listBackups(file, backupFolder());
+        // The last ten saves: the newest backup is the file before the last save, the oldest of
+        // them the one nine saves before. Before them the first backup of the day (of each day,
+        // should the test run over midnight), the file of the first save.
+        QVERIFY(backups.size() == 11 || backups.size() == 12);
+        for (std::size_t n = 0; n < 10; ++n)
+            QCOMPARE(fileBytes(backups[backups.size() - 10 + n]), saved[2 + n]);
+        QCOMPARE(fileBytes(backups.front()), saved[0]);
         // The purchase list had no change: it was neither written nor backed up.
         QVERIFY(!std::filesystem::exists(listPath(*m_folder, kPurchaseListFile)));
+    }
+
+    // A list file with a NUL byte in row 2 of 5: every row is read, the owner is told that the file
+    // needed repair and where its original is, and that backup holds it byte for byte.
+    void damagedListFileIsReadWholeAndTheOwnerIsTold() {
+        const std::string separator = "\xA1\xFB\xA1\xFA";
+        std::string original;
+        for (int row = 1; row <= 5; ++row)
+            original += std::to_string(row) + separator + (row == 2 ? std::string("a\0b", 3) : "x") +
+                        separator + "\r\n";
+        writeFile(listPath(*m_folder, kSalesListFile), original);
+        auto window = makeWindow();
+        QCOMPARE(window->sales().rowCount(), 5);
+        QCOMPARE(window->sales().cell(1, 1), std::string("a b"));
+        QCOMPARE(window->sales().cell(4, 0), std::string("5"));
+
+        std::vector<Backup> originals = backupsOf(listPath(*m_folder, kSalesListFile), backupFolder());
+        QCOMPARE(originals.size(), std::size_t(1));
+        QCOMPARE(originals.front().kind, BackupKind::BeforeRepair);
+        QCOMPARE(fileBytes(originals.front().path), QByteArray::fromStdString(original));
+        QStringList told;
+        for (const QMessageBox* box : window->findChildren<QMessageBox*>())
+            told << box->text();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(
+            told.front().contains(QStringLiteral("卖家订单保存.txt 需要修复：1 个空字节（NUL）读作空格")),
+            qPrintable(told.front()));
+        QVERIFY(told.front().contains(QString::fromStdString(originals.front().path.string())));
+    }
+
+    // Hidden files a killed save left (here and among the backups) are gone after a start; a young
+    // one may be another program's save in progress and stays.
+    void leftoversOfAKilledSaveAreRemovedAtStart() {
+        std::filesystem::create_directories(backupFolder());
+        const std::filesystem::path old[] = {listPath(*m_folder, ".买家订单保存.txt.q1W2e3"),
+                                             backupFolder() / ".卖家订单保存-20250101-000000-000.txt.a1B2c3"};
+        const std::filesystem::path young = listPath(*m_folder, ".卖家订单保存.txt.z9Y8x7");
+        for (const auto& file : old) {
+            writeFile(file, "partial");
+            const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        }
+        writeFile(young, "being written");
+        auto window = makeWindow();
+        for (const auto& file : old)
+            QVERIFY(!std::filesystem::exists(file));
+        QVERIFY(std::filesystem::exists(young));
     }
 
     // ---- readable lists ----

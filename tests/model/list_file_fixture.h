@@ -2,12 +2,14 @@
 // What the list file tests share: a fresh folder per test, removed afterwards, byte-exact file
 // helpers, and the separator's bytes.
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace dropship::testing_support {
@@ -45,6 +47,20 @@ inline void writeBytes(const std::filesystem::path& file, const std::string& byt
 inline std::string readBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs work with the process's file size limited to bytes, so that a write fails part way as on a
+// full disk (the signal such a write raises ignored meanwhile).
+template <class Work> void withFileSizeLimit(rlim_t bytes, Work&& work) {
+    struct rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = previous;
+    limited.rlim_cur = bytes;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    work();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
 }
 
 // A list file of rows shaped like real ones, with what can go wrong in them: cells with runs of

@@ -5,13 +5,11 @@
 #include "model/order_columns.h"
 #include "text/gbk.h"
 
-#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <random>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,15 +239,8 @@ TEST(SaveListLinks, SymbolicLinkKeepsPointingAtTheSavedFile) {
 TEST(SaveListFailure, WriteThatFailsPartWayKeepsTheOldFile) {
     TempDir dir;
     writeBytes(dir / "list.txt", "old contents");
-    struct rlimit previous {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = previous;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const SaveResult result = saveList(bigList(), dir / "list.txt");
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, oldHandler);
+    SaveResult result{};
+    withFileSizeLimit(4096, [&] { result = saveList(bigList(), dir / "list.txt"); });
 
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("cannot write"), std::string::npos) << result.error;
