@@ -224,14 +224,18 @@ void scanSixteenAtATime(ScanState& state) {
 
 } // namespace
 
-std::size_t scanListLines(char* text, std::size_t size, bool final, std::size_t columns, LineSink& sink) {
+std::size_t scanListLines(char* text, std::size_t size, bool final, std::size_t columns, LineSink& sink,
+                          ScanWidth width) {
     std::vector<std::uint32_t> cellEnds(columns);
     ScanState s{text, size, 0, 0, 0, 0, cellEnds.data(), columns, 0, true, false, &sink};
 #if defined(DROPSHIP_X86_VECTORS)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (avx2 && width == ScanWidth::Widest)
         scanThirtyTwoAtATime(s);
-    scanSixteenAtATime(s);
+    if (width != ScanWidth::One)
+        scanSixteenAtATime(s);
+#else
+    (void)width;
 #endif
     scanBytes(s);
     if (final && s.lineStart < size)

@@ -34,9 +34,14 @@ class LineSink {
     ~LineSink() = default;
 };
 
+// How many positions the scan looks at together: as many as the processor allows, or fewer (the
+// same results on a processor without the wider instructions; tests use it).
+enum class ScanWidth { Widest, Sixteen, One };
+
 // Hands every line of text to sink, in order, with the ends of up to columns cells. text holds
 // whole lines, each ended by CR LF; with final, the last one may lack it. Returns the number of NUL
 // bytes turned into blanks.
-std::size_t scanListLines(char* text, std::size_t size, bool final, std::size_t columns, LineSink& sink);
+std::size_t scanListLines(char* text, std::size_t size, bool final, std::size_t columns, LineSink& sink,
+                          ScanWidth width = ScanWidth::Widest);
 
 } // namespace dropship
