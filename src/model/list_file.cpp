@@ -34,8 +34,8 @@ bool holds(std::string_view text, char byte) {
     return !text.empty() && std::memchr(text.data(), byte, text.size()) != nullptr;
 }
 
-// The cell without its NUL bytes, a lead byte that stood before one written as "?". The loader
-// reads a file only up to its first NUL, so one would lose every later row; taking the NULs out
+// The cell without its NUL bytes, a lead byte that stood before one written as "?". A text file
+// with a NUL ends there for many readers (and came back as a blank at best); taking the NULs out
 // before the rest of the mending keeps the characters on either side of one from joining into a
 // separator or a line end that the mending would not see.
 std::string leaveOutNulBytes(std::string_view cell) {

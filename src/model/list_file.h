@@ -26,8 +26,8 @@ struct SaveResult {
 // complete on disk, so a failed save keeps it. A cell's NUL bytes are left out first (a lead byte
 // before one is written as "?"); then a line break (CR, LF or CR LF) is written as one blank, the
 // separator as "<->" and an incomplete double-byte character at the end as "?": otherwise the row
-// would come back shifted or split in two, or (a NUL) the load would end there. A new file gets
-// mode 0600, an existing one keeps its permissions.
+// would come back shifted or split in two, or (a NUL) as a blank, and a text file with a NUL ends
+// there for many readers. A new file gets mode 0600, an existing one keeps its permissions.
 SaveResult saveList(const OrderList& list, const std::filesystem::path& file);
 
 // What a load read, and what in the file it had to mend: a file the save wrote never needs any,
