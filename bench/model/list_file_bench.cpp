@@ -179,8 +179,10 @@ std::size_t readAndCountLines(const std::filesystem::path& file) {
 }
 
 // The floor of any save that keeps the old file until the new one is whole: the same bytes, ready
-// in memory, written to a new file, flushed to disk and renamed over the old one.
-bool writeFlushAndRename(std::string_view bytes, const std::filesystem::path& target) {
+// in memory, written to a new file, flushed to disk and renamed over the old one; with
+// flushFolder, the folder flushed too, so that the rename itself survives a power cut (the save
+// does that).
+bool writeFlushAndRename(std::string_view bytes, const std::filesystem::path& target, bool flushFolder) {
     const std::filesystem::path temporary = target.string() + ".new";
     const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (descriptor < 0)
@@ -194,7 +196,14 @@ bool writeFlushAndRename(std::string_view bytes, const std::filesystem::path& ta
     }
     ok = ok && ::fsync(descriptor) == 0;
     ok = ::close(descriptor) == 0 && ok;
-    return ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (ok && flushFolder) {
+        const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ok = folder >= 0 && ::fsync(folder) == 0;
+        if (folder >= 0)
+            ::close(folder);
+    }
+    return ok;
 }
 
 using bench::secondsOf;
@@ -233,9 +242,10 @@ void BM_LoadPurchaseList(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadPurchaseList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Save: wall time, since most of it is the wait for the disk; the save and the plain write of the
+// Save: wall time, since most of it is the wait for the disk; the save and the plain writes of the
 // same bytes taken in turns, each replacing a file of the same size. Counters
-// ratio_vs_write_fsync_rename (goal <= 1.3) and ratio_vs_read_memchr.
+// ratio_vs_write_fsync_rename (goal <= 1.3), ratio_vs_write_fsync_rename_fsync_folder (the same
+// with the folder flushed after the rename, as the save does) and ratio_vs_read_memchr.
 void BM_SavePurchaseList(benchmark::State& state) {
     Workspace& space = workspace();
     const std::string bytes = [&space] {
@@ -245,6 +255,7 @@ void BM_SavePurchaseList(benchmark::State& state) {
     const std::filesystem::path plainTarget = space.folder / "plain.txt";
     double measured = 0;
     double plain = 0;
+    double plainWithFolder = 0;
     double floor = 0;
     for (auto _ : state) {
         bool ok = false;
@@ -252,15 +263,19 @@ void BM_SavePurchaseList(benchmark::State& state) {
         state.SetIterationTime(seconds);
         measured += seconds;
         bool plainOk = false;
-        plain += secondsOf([&] { plainOk = writeFlushAndRename(bytes, plainTarget); });
+        plain += secondsOf([&] { plainOk = writeFlushAndRename(bytes, plainTarget, false); });
+        bool folderOk = false;
+        plainWithFolder += secondsOf([&] { folderOk = writeFlushAndRename(bytes, plainTarget, true); });
         floor += threadSecondsOf([&] { benchmark::DoNotOptimize(readAndCountLines(space.file)); });
-        if (!ok || !plainOk)
+        if (!ok || !plainOk || !folderOk)
             state.SkipWithError("save failed");
     }
     const auto perIteration = [&state](double seconds) {
         return seconds * 1000.0 / static_cast<double>(state.iterations());
     };
     state.counters["ratio_vs_write_fsync_rename"] = measured / plain;
+    state.counters["ratio_vs_write_fsync_rename_fsync_folder"] = measured / plainWithFolder;
+    state.counters["write_fsync_rename_fsync_folder_ms"] = perIteration(plainWithFolder);
     state.counters["ratio_vs_read_memchr"] = measured / floor;
     state.counters["write_fsync_rename_ms"] = perIteration(plain);
     state.counters["read_memchr_ms"] = perIteration(floor);

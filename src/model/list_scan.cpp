@@ -35,6 +35,7 @@ struct ScanState {
     std::size_t blanked;
     bool plain;        // of the line being scanned
     bool lineFeedNext; // the block before ended in the CR of a line end
+    bool runGoesOnOdd; // the block before ended in a run of lead-range bytes, odd into it
     LineSink* sink;
 };
 
@@ -64,52 +65,64 @@ struct BlockMasks {
     s.boundary = at + kSeparatorSize;
 }
 
-// The tokens of a block of width positions from blockStart; leadRangeBefore holds the lead-range
-// bits of the width positions before it.
+// The positions of a block whose byte is lead-range and an odd number of bytes into its run of
+// lead-range bytes: a separator that starts there starts on the second byte of a character. A
+// run starts on a character boundary (the byte before it is none, or ends a character), and in it
+// every character is two bytes, so the boundaries are the even offsets. runGoesOnOdd carries, from
+// one block to the next, whether a run that reaches over the block's end is odd there.
+template <unsigned width> inline std::uint32_t oddOffsets(std::uint32_t lead, bool& runGoesOnOdd) {
+    constexpr std::uint32_t all = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+    constexpr std::uint32_t evenBits = 0x55555555u & all;
+    constexpr std::uint32_t oddBits = 0xAAAAAAAAu & all;
+    const std::uint32_t starts = lead & ~(lead << 1);
+    // A run that goes on from the block before starts at bit 0 for this block, as if at an odd
+    // position when bit 0 is odd into it.
+    const std::uint32_t oddStarts = (starts & oddBits) | (runGoesOnOdd ? starts & 1u : 0u);
+    // Adding each odd start clears its run: the bits of the runs that start at odd positions.
+    const std::uint32_t inOddStartRuns = lead & ~(lead + oddStarts);
+    const std::uint32_t odd = ((inOddStartRuns & evenBits) | (lead & ~inOddStartRuns & oddBits)) & all;
+    runGoesOnOdd = ((lead >> (width - 1)) & 1u) != 0 && ((odd >> (width - 1)) & 1u) == 0;
+    return odd;
+}
+
+// What starts in a block, a bit per position.
+struct BlockEvents {
+    std::uint32_t separators; // separators on a character boundary
+    std::uint32_t lineEnds;
+    std::uint32_t oddities; // what makes a line not plain
+};
+
+// The events of a block of width positions from blockStart, its NUL bytes made blanks.
 template <unsigned width>
-[[gnu::always_inline]] inline void take(ScanState& s, std::size_t blockStart, BlockMasks masks,
-                                        std::uint64_t leadRangeBefore) {
+[[gnu::always_inline]] inline BlockEvents classify(ScanState& s, std::size_t blockStart, BlockMasks masks) {
     for (std::uint32_t nuls = masks.nuls; nuls != 0; nuls &= nuls - 1) {
         s.text[blockStart + static_cast<std::size_t>(__builtin_ctz(nuls))] = ' ';
         ++s.blanked;
     }
-    // Lead-range bits of this block and the one before, this block's first position at bit width.
-    const std::uint64_t leadRange = leadRangeBefore | (static_cast<std::uint64_t>(masks.leadRange) << width);
+    // Separators that start on the second byte of a character are no separators.
+    const std::uint32_t hidden = masks.separators & oddOffsets<width>(masks.leadRange, s.runGoesOnOdd);
     // CR and LF outside line ends, and "←" outside separators: rare, and all a line needs to be
     // marked as not plain.
     const std::uint32_t lineFeeds = (masks.lineEnds << 1) | (s.lineFeedNext ? 1u : 0u);
     s.lineFeedNext = (masks.lineEnds >> (width - 1)) & 1u;
-    const std::uint32_t oddities =
-        (masks.breaks & ~masks.lineEnds & ~lineFeeds) | (masks.arrows & ~masks.separators);
-    for (std::uint32_t mask = masks.separators | masks.lineEnds | oddities; mask != 0; mask &= mask - 1) {
-        const auto bit = static_cast<unsigned>(__builtin_ctz(mask));
-        const std::size_t candidate = blockStart + bit;
-        if ((masks.lineEnds >> bit) & 1u) {
-            endLine(s, candidate);
-            continue;
-        }
-        if ((oddities >> bit) & 1u) {
+    return {masks.separators & ~hidden, masks.lineEnds,
+            (masks.breaks & ~masks.lineEnds & ~lineFeeds) | (masks.arrows & ~masks.separators) | hidden};
+}
+
+// The events of a block of width positions from blockStart, in order.
+template <unsigned width>
+[[gnu::always_inline]] inline void takeBlock(ScanState& s, std::size_t blockStart, BlockMasks masks) {
+    const BlockEvents events = classify<width>(s, blockStart, masks);
+    for (std::uint32_t bits = events.separators | events.lineEnds | events.oddities; bits != 0;
+         bits &= bits - 1) {
+        const auto bit = static_cast<unsigned>(__builtin_ctz(bits));
+        const std::size_t at = blockStart + bit;
+        if ((events.separators >> bit) & 1u)
+            addSeparator(s, at);
+        else if ((events.lineEnds >> bit) & 1u)
+            endLine(s, at);
+        else
             s.plain = false;
-            continue;
-        }
-        // The separator starts a character when the run of lead-range bytes before it, counted
-        // from the known boundary at most, has even length.
-        const unsigned at = width + bit;
-        const std::uint64_t notLeadBelow = ~leadRange & ((std::uint64_t{1} << at) - 1);
-        bool onBoundary;
-        if (notLeadBelow != 0) {
-            const std::size_t runStart =
-                blockStart - width + static_cast<std::size_t>(64 - __builtin_clzll(notLeadBelow));
-            onBoundary = (candidate - std::max(runStart, s.boundary)) % 2 == 0;
-        } else { // a run longer than the two blocks
-            onBoundary = onCharacterBoundary(std::string_view(s.text, s.size), s.boundary, candidate);
-        }
-        if (onBoundary) {
-            addSeparator(s, candidate);
-        } else {
-            s.boundary = candidate + 1; // the candidate was the second byte of a character
-            s.plain = false;
-        }
     }
 }
 
@@ -148,14 +161,8 @@ inline std::uint32_t leadRangeOf(__m128i block) {
         _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(-128)), _mm_cmpgt_epi8(_mm_set1_epi8(-1), block))));
 }
 
-// Before its first block a scan knows nothing of the bytes: taken as lead-range, a run that reaches
-// back there is looked at byte by byte.
-constexpr std::uint64_t kUnknownBefore16 = 0xFFFF;
-constexpr std::uint64_t kUnknownBefore32 = 0xFFFFFFFF;
-
 void scanSixteenAtATime(ScanState& state) {
     ScanState s = state;
-    std::uint64_t leadRangeBefore = kUnknownBefore16;
     // Loads reach three bytes past the block.
     for (; s.size - s.position >= 16 + kSeparatorSize; s.position += 16) {
         const char* const block = s.text + s.position;
@@ -182,15 +189,13 @@ void scanSixteenAtATime(ScanState& state) {
             leadRangeOf(b0),
             static_cast<std::uint32_t>(_mm_movemask_epi8(breaks)),
             static_cast<std::uint32_t>(_mm_movemask_epi8(arrows))};
-        take<16>(s, s.position, masks, leadRangeBefore);
-        leadRangeBefore = masks.leadRange;
+        takeBlock<16>(s, s.position, masks);
     }
     state = s;
 }
 
 [[gnu::target("avx2")]] void scanThirtyTwoAtATime(ScanState& state) {
     ScanState s = state;
-    std::uint64_t leadRangeBefore = kUnknownBefore32;
     for (; s.size - s.position >= 32 + kSeparatorSize; s.position += 32) {
         const char* const block = s.text + s.position;
         const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
@@ -215,8 +220,7 @@ void scanSixteenAtATime(ScanState& state) {
             static_cast<std::uint32_t>(_mm256_movemask_epi8(leadRange)),
             static_cast<std::uint32_t>(_mm256_movemask_epi8(breaks)),
             static_cast<std::uint32_t>(_mm256_movemask_epi8(arrows))};
-        take<32>(s, s.position, masks, leadRangeBefore);
-        leadRangeBefore = masks.leadRange;
+        takeBlock<32>(s, s.position, masks);
     }
     state = s;
 }
@@ -227,7 +231,7 @@ void scanSixteenAtATime(ScanState& state) {
 std::size_t scanListLines(char* text, std::size_t size, bool final, std::size_t columns, LineSink& sink,
                           ScanWidth width) {
     std::vector<std::uint32_t> cellEnds(columns);
-    ScanState s{text, size, 0, 0, 0, 0, cellEnds.data(), columns, 0, true, false, &sink};
+    ScanState s{text, size, 0, 0, 0, 0, cellEnds.data(), columns, 0, true, false, false, &sink};
 #if defined(DROPSHIP_X86_VECTORS)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2 && width == ScanWidth::Widest)
