@@ -8,9 +8,9 @@
 // line ends by their bytes, so that neither the trail bytes of Chinese text nor the separator's
 // second half ever come up as candidates; whether a separator starts on a character boundary by
 // how far into its run of lead-range bytes it stands (an even offset: it does), worked out for the
-// whole block at once from the block's bit mask. A NUL byte reads as a blank: the scanner writes the blank into the text. Along the
-// way it notes the lines whose cells hold a lone CR or LF or the separator's first half, which a
-// save has to look at more closely.
+// whole block at once from the block's bit mask. A NUL byte reads as a blank: the scanner writes the blank
+// into the text. Along the way it notes the lines whose cells hold a lone CR or LF or the separator's first
+// half, which a save has to look at more closely.
 
 #include <cstddef>
 #include <cstdint>
