@@ -35,6 +35,10 @@ class PackedRow {
     void setCell(int column, std::string_view text); // does nothing for a column out of range
     // Every cell followed by the separator, as a list file line holds the row (without its CR LF).
     std::string_view line() const;
+    // The bytes of all cells together, the separators not counted.
+    std::size_t cellBytes() const {
+        return line().size() - static_cast<std::size_t>(columnCount()) * kListSeparator.size();
+    }
     // Calls visit(text) for every cell from column 0 on: the quick way through a whole row.
     template <class Visit> void forEachCell(Visit&& visit) const {
         const int columns = columnCount();

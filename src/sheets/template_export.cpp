@@ -241,7 +241,7 @@ TemplateWrite writeIntoTemplate(const std::filesystem::path& templateFile, const
             // Past 4 GB only with cells far beyond a shop's lists: the estimate errs on the large side.
             std::uint64_t listBytes = 0;
             for (const PackedRow& row : rows)
-                listBytes += row.allCells().size() * 3 / 2 + 64 * static_cast<std::uint64_t>(columns);
+                listBytes += row.cellBytes() * 3 / 2 + 64 * static_cast<std::uint64_t>(columns);
             out.beginPart(name, listBytes > (std::uint64_t{1} << 31));
             TemplateSheetWrite written =
                 writeTemplateSheet(zip, sheet->part, plan, textStyles, rows, area,
