@@ -9,7 +9,6 @@
 #include "listmodel/order_table_model.h"
 #include "model/list_commands.h"
 #include "model/order_columns.h"
-#include "shipping/match_preview.h"
 #include "shipping/shipping_journal.h"
 #include "text/gbk_qstring.h"
 
@@ -53,10 +52,7 @@ void MainWindow::wireCommands() {
     });
     // What a batch run would do now, with the journal's word on each order; nothing is shipped.
     connect(findChild<QPushButton*>(QStringLiteral("按钮预览匹配")), &QPushButton::clicked, this, [this] {
-        std::string error;
-        const std::unique_ptr<ShippingJournal> journal =
-            ShippingJournal::open(config().workingFolder / kShippingJournalFile, error);
-        auto* window = new PreviewWindow(previewTable(previewMatches(*m_sales, *m_purchases, journal.get())),
+        auto* window = new PreviewWindow(m_sales, m_purchases, config().workingFolder / kShippingJournalFile,
                                          config().workingFolder, this);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();

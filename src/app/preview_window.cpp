@@ -1,31 +1,56 @@
 #include "app/preview_window.h"
 
+#include "app/latest_work.h"
 #include "app/table_export.h"
+#include "listmodel/line_table_model.h"
+#include "model/order_list.h"
 #include "shipping/match_preview.h"
+#include "shipping/shipping_journal.h"
 #include "shipping/table_csv.h"
 #include "text/gbk.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
+#include <malloc.h>
+#include <numeric>
 
 namespace dropship {
+namespace {
 
-PreviewWindow::PreviewWindow(std::vector<std::vector<std::string>> lines, std::filesystem::path exportFolder,
-                             QWidget* parent)
-    : QDialog(parent), m_lines(std::move(lines)), m_exportFolder(std::move(exportFolder)) {
+constexpr int kTypingPauseMs = 150;
+
+QStringList captions() {
+    QStringList texts;
+    for (const std::string& caption : previewColumnCaptions())
+        texts << QString::fromStdString(caption);
+    return texts;
+}
+
+} // namespace
+
+PreviewWindow::PreviewWindow(std::shared_ptr<const OrderList> sales,
+                             std::shared_ptr<const OrderList> purchases, std::filesystem::path journalFile,
+                             std::filesystem::path exportFolder, QWidget* parent)
+    : QDialog(parent), m_exportFolder(std::move(exportFolder)), m_orderWork(std::make_unique<LatestWork>()) {
     setObjectName(QStringLiteral("匹配预览窗口"));
     setWindowTitle(QStringLiteral("匹配预览"));
     m_text = new QLineEdit(this);
     m_text->setObjectName(QStringLiteral("筛选"));
     m_text->setPlaceholderText(QStringLiteral("订单号、收件人、快递单号…"));
-    connect(m_text, &QLineEdit::textChanged, this, &PreviewWindow::showFiltered);
+    m_text->setClearButtonEnabled(true);
+    m_typing.setSingleShot(true);
+    m_typing.setInterval(kTypingPauseMs);
+    connect(m_text, &QLineEdit::textChanged, &m_typing, qOverload<>(&QTimer::start));
+    connect(&m_typing, &QTimer::timeout, this, &PreviewWindow::requestOrder);
     m_riskyOnly = new QCheckBox(QStringLiteral("只看有风险的"), this);
     m_riskyOnly->setObjectName(QStringLiteral("只看有风险的"));
-    connect(m_riskyOnly, &QCheckBox::toggled, this, &PreviewWindow::showFiltered);
+    connect(m_riskyOnly, &QCheckBox::toggled, this, &PreviewWindow::requestOrder);
     auto* exportButton = new QPushButton(QStringLiteral("导出CSV"), this);
     exportButton->setObjectName(QStringLiteral("导出CSV"));
     connect(exportButton, &QPushButton::clicked, this, [this] { exportShown(); });
@@ -33,9 +58,31 @@ PreviewWindow::PreviewWindow(std::vector<std::vector<std::string>> lines, std::f
     workbookButton->setObjectName(QStringLiteral("导出Excel"));
     connect(workbookButton, &QPushButton::clicked, this, [this] { exportShownAsWorkbook(); });
 
-    m_table = readOnlyTable(QStringLiteral("匹配预览表"), previewColumnCaptions(), this);
+    m_model = new LineTableModel(captions(), this);
+    connect(m_model, &LineTableModel::sortRequested, this, [this](int column, Qt::SortOrder order) {
+        m_sortColumn = column;
+        m_descending = order == Qt::DescendingOrder;
+        requestOrder();
+    });
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("匹配预览表"));
+    m_table->setModel(m_model);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->hide();
+    // A fixed row height: 100,000 rows then cost no more to lay out than a screenful.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    m_table->horizontalHeader()->setSortIndicatorClearable(true);
+    m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_table->setSortingEnabled(true);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("预览进度"));
+    m_progress->setFormat(QStringLiteral("正在计算：第 %v / 共 %m 单"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("状态"));
+    m_status->setText(QStringLiteral("正在计算匹配预览…"));
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("筛选"), this), 0, 0);
@@ -44,34 +91,114 @@ PreviewWindow::PreviewWindow(std::vector<std::vector<std::string>> lines, std::f
     grid->addWidget(workbookButton, 0, 3);
     grid->addWidget(exportButton, 0, 4);
     grid->addWidget(m_table, 1, 0, 1, 5);
-    grid->addWidget(m_status, 2, 0, 1, 5);
+    grid->addWidget(m_progress, 2, 0, 1, 5);
+    grid->addWidget(m_status, 3, 0, 1, 5);
     resize(1000, 500);
-    showFiltered();
+
+    m_progressTimer.setInterval(100);
+    connect(&m_progressTimer, &QTimer::timeout, this, &PreviewWindow::showProgress);
+    m_progressTimer.start();
+    m_build = std::jthread([this, sales = std::move(sales), purchases = std::move(purchases),
+                            journalFile = std::move(journalFile),
+                            progress = m_buildProgress](std::stop_token stop) {
+        std::string error;
+        const std::unique_ptr<ShippingJournal> journal = ShippingJournal::open(journalFile, error);
+        const std::vector<PreviewRow> rows =
+            previewMatches(*sales, *purchases, journal.get(), [&](int done, int total) {
+                progress->done.store(done, std::memory_order_relaxed);
+                progress->total.store(total, std::memory_order_relaxed);
+                return !stop.stop_requested();
+            });
+        if (stop.stop_requested())
+            return;
+        auto lines = std::make_shared<const TextLines>(previewTable(rows));
+        QMetaObject::invokeMethod(
+            this, [this, lines = std::move(lines)]() mutable { showLines(std::move(lines)); },
+            Qt::QueuedConnection);
+    });
 }
 
-void PreviewWindow::showFiltered() {
-    const std::string text = utf8ToGbk(m_text->text().trimmed().toStdString());
-    m_shown.clear();
-    for (const std::vector<std::string>& line : m_lines) {
-        if (m_riskyOnly->isChecked() && line[kPreviewRiskColumn].empty())
-            continue;
-        bool holds = text.empty();
-        for (const std::string& cell : line)
-            holds = holds || cell.find(text) != std::string::npos;
-        if (holds)
-            m_shown.push_back(line);
-    }
-    fillTable(*m_table, m_shown);
-    m_status->setText(QStringLiteral("共 %1 条，显示 %2 条").arg(m_lines.size()).arg(m_shown.size()));
+PreviewWindow::~PreviewWindow() {
+    m_build.request_stop();
+    if (m_build.joinable())
+        m_build.join();
+    m_orderWork.reset();
+    // A year's preview is hundreds of thousands of small texts; once they are freed, the heap's free
+    // pages go back to the system instead of staying with the process until it ends.
+    m_model->setLines({}, {});
+    m_lines.reset();
+    malloc_trim(0);
+}
+
+void PreviewWindow::showProgress() {
+    const int total = m_buildProgress->total.load(std::memory_order_relaxed);
+    if (total <= 0)
+        return;
+    m_progress->setRange(0, total);
+    m_progress->setValue(m_buildProgress->done.load(std::memory_order_relaxed));
+}
+
+void PreviewWindow::showLines(std::shared_ptr<const TextLines> lines) {
+    m_progressTimer.stop();
+    m_progress->hide();
+    m_lines = std::move(lines);
+    std::vector<int> all(m_lines->size());
+    std::iota(all.begin(), all.end(), 0);
+    m_model->setLines(m_lines, std::move(all));
+    // Widths from the first lines only (the view's own sampling), so 100,000 lines cost no more.
+    m_table->resizeColumnsToContents();
+    m_shownGeneration = m_generation;
+    showCounts();
+    if (!m_text->text().trimmed().isEmpty() || m_riskyOnly->isChecked() || m_sortColumn >= 0)
+        requestOrder(); // asked for while the preview was worked out
+    else
+        emit settled();
+}
+
+void PreviewWindow::requestOrder() {
+    m_typing.stop();
+    const int generation = ++m_generation;
+    if (!m_lines)
+        return; // applied once the lines are there
+    LineOrderRequest request;
+    request.gbkText = utf8ToGbk(m_text->text().trimmed().toStdString());
+    if (m_riskyOnly->isChecked())
+        request.keep = [](const std::vector<std::string>& line) {
+            return line.size() > kPreviewRiskColumn && !line[kPreviewRiskColumn].empty();
+        };
+    request.sortColumn = m_sortColumn;
+    request.descending = m_descending;
+    m_orderWork->run([this, lines = m_lines, request = std::move(request), generation](std::stop_token stop) {
+        std::optional<std::vector<int>> order = lineOrder(*lines, request, stop);
+        if (!order)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, order = std::move(*order), generation]() mutable {
+                if (generation != m_generation)
+                    return; // a newer filter or order is on its way
+                m_model->setOrder(std::move(order));
+                m_shownGeneration = generation;
+                showCounts();
+                emit settled();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PreviewWindow::showCounts() {
+    m_status->setText(QStringLiteral("共 %1 条，显示 %2 条").arg(m_lines->size()).arg(m_model->rowCount()));
 }
 
 std::optional<std::filesystem::path> PreviewWindow::exportShown() {
-    return exportCsv(m_exportFolder, "匹配预览", tableCsv(previewColumnCaptions(), m_shown), m_shown.size(),
+    const TextLines shown = m_lines ? m_model->shownLines() : TextLines();
+    return exportCsv(m_exportFolder, "匹配预览", tableCsv(previewColumnCaptions(), shown), shown.size(),
                      *m_status);
 }
 
 std::optional<std::filesystem::path> PreviewWindow::exportShownAsWorkbook() {
-    return exportWorkbook(m_exportFolder, "匹配预览", previewColumnCaptions(), m_shown, *m_status);
+    const TextLines shown = m_lines ? m_model->shownLines() : TextLines();
+    return exportWorkbook(m_exportFolder, "匹配预览", previewColumnCaptions(), shown, *m_status);
 }
 
 } // namespace dropship

@@ -1,45 +1,88 @@
 #pragma once
 // 预览匹配: what 批量发货 would do now, without shipping (see match_preview.h), as a table that
 // can be sorted by any column, narrowed to lines holding a text or to the risky ones, and
-// exported to a CSV file in the working folder.
+// exported to a CSV file or a workbook in the working folder.
+//
+// On lists of a year's orders the preview takes seconds to work out, and sorting or filtering its
+// 100,000 lines takes a good part of a second: all of that runs on threads of the window's own,
+// with the progress shown, and the window's thread only shows the results. The lines are given
+// back to the system when the window closes.
+
+#include "listmodel/line_order.h"
 
 #include <QDialog>
+#include <QTimer>
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QTableWidget;
+class QProgressBar;
+class QTableView;
 
 namespace dropship {
+
+class LatestWork;
+class LineTableModel;
+class OrderList;
 
 class PreviewWindow : public QDialog {
     Q_OBJECT
   public:
-    // The lines of previewTable (GBK cells).
-    PreviewWindow(std::vector<std::vector<std::string>> lines, std::filesystem::path exportFolder,
+    // Works out the preview of the two lists (the journal file consulted when it opens) at once.
+    PreviewWindow(std::shared_ptr<const OrderList> sales, std::shared_ptr<const OrderList> purchases,
+                  std::filesystem::path journalFile, std::filesystem::path exportFolder,
                   QWidget* parent = nullptr);
+    ~PreviewWindow() override;
 
     // Writes the lines shown to 匹配预览<date and time>.csv in the export folder.
     std::optional<std::filesystem::path> exportShown();
     // The same as a workbook, 匹配预览<date and time>.xlsx, every cell as text.
     std::optional<std::filesystem::path> exportShownAsWorkbook();
-    QTableWidget* table() const { return m_table; }
+    QTableView* table() const { return m_table; }
+    LineTableModel* model() const { return m_model; }
     QLabel* status() const { return m_status; }
+    // The preview has been worked out and the lines shown are those of the filter and order asked
+    // for last.
+    bool isSettled() const { return m_lines && !m_typing.isActive() && m_shownGeneration == m_generation; }
+
+  signals:
+    void settled(); // isSettled() has become true
 
   private:
-    void showFiltered();
+    void showLines(std::shared_ptr<const TextLines> lines);
+    void requestOrder();
+    void showProgress();
+    void showCounts();
 
-    std::vector<std::vector<std::string>> m_lines;
-    std::vector<std::vector<std::string>> m_shown;
     std::filesystem::path m_exportFolder;
+    std::shared_ptr<const TextLines> m_lines; // null until worked out
+    int m_sortColumn = -1;
+    bool m_descending = false;
+    int m_generation = 0;      // of the last order asked for
+    int m_shownGeneration = 0; // of the order shown
     QLineEdit* m_text;
     QCheckBox* m_riskyOnly;
-    QTableWidget* m_table;
+    QTableView* m_table;
+    LineTableModel* m_model;
+    QProgressBar* m_progress;
     QLabel* m_status;
+    QTimer m_typing;        // a short pause after the last keystroke before filtering
+    QTimer m_progressTimer; // reads the build's progress a few times a second
+    struct BuildProgress {
+        std::atomic<int> done{0};
+        std::atomic<int> total{0};
+    };
+    std::shared_ptr<BuildProgress> m_buildProgress = std::make_shared<BuildProgress>();
+    // Last, so that they are stopped and joined first: they post to this window.
+    std::unique_ptr<LatestWork> m_orderWork;
+    std::jthread m_build;
 };
 
 } // namespace dropship

@@ -1,12 +1,14 @@
 #pragma once
-// The order a list view shows its rows in once the user clicked a column header: a proxy over
+// The order in which a list view shows its rows once the user clicked a column header: a proxy over
 // the table model, so sorting changes what the view shows and nothing else. The list itself (the
 // order the jobs walk, the find command searches and the saved file holds) stays as it is.
 //
-// Cells are compared as the list holds them (GBK bytes, compareCells); a click sorts with the
-// column's cells read once, not twice per comparison. While sorted, rows a job appends or writes
-// take their place in the order as they come; a third click on the header shows the list's own
-// order again.
+// Cells are compared as the list holds them (GBK bytes, compareCells). While a column is sorted
+// its cells are kept here by source row, read once and then kept in step with the rows inserted,
+// removed and changed: the proxy places every row a job appends or writes, and every row an undo
+// brings back, with comparisons that read two kept texts, not two cells through the list's lock
+// (100,000 rows put back at once take some 1.7 million comparisons). A third click on the header
+// shows the list's own order again and lets the texts go.
 
 #include <QSortFilterProxyModel>
 #include <string>
@@ -27,8 +29,16 @@ class OrderSortProxy : public QSortFilterProxyModel {
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
   private:
+    // Keeping the sorted column's texts in step; connected before the proxy's own handlers, so the
+    // texts are current when the proxy compares.
+    void keepInserted(int first, int last);
+    void keepRemoved(int first, int last);
+    void keepChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    void readAllKeys();
+
     OrderTableModel* m_source;
-    std::vector<std::string> m_keys; // the sorted column's cells by source row, during sort() only
+    int m_keyColumn = -1;            // the sorted column, -1 while the list's own order shows
+    std::vector<std::string> m_keys; // its cells by source row while m_keyColumn >= 0
 };
 
 } // namespace dropship

@@ -130,11 +130,13 @@ const char* previewStatusText(PreviewStatus status) {
 }
 
 std::vector<PreviewRow> previewMatches(const OrderList& sales, const OrderList& purchases,
-                                       ShippingJournal* journal) {
+                                       ShippingJournal* journal, const PreviewProgress& progress) {
     PurchaseIndex index(purchases);
     std::vector<PreviewRow> rows;
     std::unordered_map<RowId, int> ordersOfPurchase;
     for (int position = 0; position < sales.rowCount(); ++position) {
+        if (progress && !progress(position, sales.rowCount()))
+            return rows;
         const RowId row = sales.rowId(position);
         if (row == 0)
             continue;

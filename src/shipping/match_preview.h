@@ -7,6 +7,7 @@
 
 #include "model/order_list.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,13 @@ struct PreviewRow {
                                                 // purchase goes to the recipient
 };
 
+// Told after every sales row with the rows done and the rows to do; false ends the preview there
+// (its rows are then incomplete and worth nothing).
+using PreviewProgress = std::function<bool(int done, int total)>;
+
 // The lists as they are now; journal may be null (no journal is then consulted).
 std::vector<PreviewRow> previewMatches(const OrderList& sales, const OrderList& purchases,
-                                       ShippingJournal* journal);
+                                       ShippingJournal* journal, const PreviewProgress& progress = {});
 
 // The preview's columns (UTF-8 captions) and its lines: one per pair, a row without pairs as one
 // line with its reason; GBK cells in the order of the captions.

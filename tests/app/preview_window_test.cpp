@@ -3,16 +3,19 @@
 
 #include "app/preview_window.h"
 #include "app_test_support.h"
+#include "listmodel/line_table_model.h"
 #include "model/order_columns.h"
 #include "sheets/xlsx_reader.h"
 #include "shipping/match_preview.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace dropship::test {
 
@@ -52,21 +55,40 @@ class PreviewWindowTest : public QObject {
         auto* preview = window.findChild<PreviewWindow*>(QStringLiteral("匹配预览窗口"));
         QVERIFY(preview);
         QVERIFY(preview->isVisible());
-        QTableWidget* table = preview->table();
+        // Worked out on a thread of its own; the table fills when it is ready.
+        QTRY_VERIFY(preview->isSettled());
+        QAbstractItemModel* table = preview->table()->model();
+        auto cell = [table](int row, int column) { return table->index(row, column).data().toString(); };
         QCOMPARE(table->rowCount(), 4); // two pairs of 1001, one line each for 1002 and 1003
-        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("将发货"));
-        QCOMPARE(table->item(0, 4)->text(), QStringLiteral("YT1"));
-        QCOMPARE(table->item(0, 7)->text(), QStringLiteral("是"));
-        QVERIFY(table->item(0, 8)->text().contains(QStringLiteral("一个订单配多个采购单")));
-        QVERIFY(table->item(0, 8)->text().contains(QStringLiteral("打码的名字配上多个采购单")));
-        QCOMPARE(table->item(2, 2)->text(), QStringLiteral("采购单没有快递单号"));
-        QCOMPARE(table->item(3, 2)->text(), QStringLiteral("没有同一收件人的采购单"));
+        QCOMPARE(cell(0, 2), QStringLiteral("将发货"));
+        QCOMPARE(cell(0, 4), QStringLiteral("YT1"));
+        QCOMPARE(cell(0, 7), QStringLiteral("是"));
+        QVERIFY(cell(0, 8).contains(QStringLiteral("一个订单配多个采购单")));
+        QVERIFY(cell(0, 8).contains(QStringLiteral("打码的名字配上多个采购单")));
+        QCOMPARE(cell(2, 2), QStringLiteral("采购单没有快递单号"));
+        QCOMPARE(cell(3, 2), QStringLiteral("没有同一收件人的采购单"));
         QCOMPARE(window.sales().snapshot(), before); // nothing written
 
+        // A click on a header sorts (descending order numbers: 1003, 1002, then 1001's two lines in
+        // their own order); a second click on the third state shows the preview's own order.
+        preview->table()->sortByColumn(0, Qt::DescendingOrder);
+        QTRY_VERIFY(preview->isSettled());
+        QCOMPARE(cell(0, 0), QStringLiteral("1003"));
+        QCOMPARE(cell(2, 4), QStringLiteral("YT1"));
+        QCOMPARE(cell(3, 4), QStringLiteral("YT2"));
+        preview->table()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        QTRY_VERIFY(preview->isSettled());
+        QCOMPARE(cell(0, 4), QStringLiteral("YT1"));
+
         child<QCheckBox>(*preview, QStringLiteral("只看有风险的"))->setChecked(true);
+        QTRY_VERIFY(preview->isSettled());
         QCOMPARE(table->rowCount(), 2);
-        child<QLineEdit>(*preview, QStringLiteral("筛选"))->setText(QStringLiteral("YT2"));
+        // Typing filters after a short pause, in any letter case.
+        QTest::keyClicks(child<QLineEdit>(*preview, QStringLiteral("筛选")), QStringLiteral("yt2"));
+        QVERIFY(!preview->isSettled());
+        QTRY_VERIFY(preview->isSettled());
         QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(preview->status()->text(), QStringLiteral("共 4 条，显示 1 条"));
         const std::optional<std::filesystem::path> exported = preview->exportShown();
         QVERIFY(exported);
         const std::string csv = gbkToUtf8(fileBytes(*exported).toStdString());
@@ -83,15 +105,44 @@ class PreviewWindowTest : public QObject {
         QVERIFY2(workbook.ok(), workbook.error.c_str());
         QCOMPARE(workbook.sheet.rowCount(), 2);
         QCOMPARE(workbook.sheet.text(0, 0), previewColumnCaptions()[0]);
-        QCOMPARE(QString::fromStdString(workbook.sheet.text(1, 2)), table->item(0, 2)->text());
+        QCOMPARE(QString::fromStdString(workbook.sheet.text(1, 2)), cell(0, 2));
         child<QCheckBox>(*preview, QStringLiteral("只看有风险的"))->setChecked(false);
         child<QLineEdit>(*preview, QStringLiteral("筛选"))->clear();
+        QTRY_VERIFY(preview->isSettled());
+        QCOMPARE(table->rowCount(), 4);
 
         const QImage image = preview->grab().toImage();
         QVERIFY(!image.isNull());
         const QString outDir = qEnvironmentVariable("DROPSHIP_SCREENSHOT_DIR");
         if (!outDir.isEmpty())
             QVERIFY(image.save(QDir(outDir).filePath(QStringLiteral("preview.png"))));
+
+        // Closed, the window goes, and its lines with it.
+        const std::weak_ptr<const TextLines> lines = preview->model()->lines();
+        QVERIFY(!lines.expired());
+        QPointer<PreviewWindow> closed = preview;
+        preview->close();
+        QTRY_VERIFY(!closed);
+        QVERIFY(lines.expired());
+    }
+
+    // Closing the window while the preview is still being worked out stops that work; nothing
+    // reaches the window afterwards.
+    void closingWhileWorkingOut() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        TestWindow window(windowConfig(folder));
+        std::vector<std::vector<std::string>> rows;
+        for (int n = 0; n < 20000; ++n)
+            rows.push_back({std::to_string(n), "2024-05-01 10:00:00", std::to_string(5000000 + n), "",
+                            utf8ToGbk("张三"), "1380000" + std::to_string(1000 + n % 9000)});
+        window.sales().appendRows(rows);
+        child<QPushButton>(window, QStringLiteral("按钮预览匹配"))->click();
+        QPointer<PreviewWindow> preview = window.findChild<PreviewWindow*>(QStringLiteral("匹配预览窗口"));
+        QVERIFY(preview);
+        QVERIFY(!preview->isSettled());
+        preview->close();
+        QTRY_VERIFY(!preview);
     }
 };
 

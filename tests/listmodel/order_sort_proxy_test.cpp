@@ -78,6 +78,45 @@ class OrderSortProxyTest : public QObject {
         proxy.sort(-1);
         QCOMPARE(column(0), QStringLiteral("10,9,100,11"));
     }
+
+    // The sorted column's texts are kept here: they must follow every removal, restore and write,
+    // or rows would be placed by another row's text.
+    void keptTextsFollowRemovalsRestoresAndWrites() {
+        auto list = std::make_shared<OrderList>(2);
+        list->appendRows({{"1", "d"}, {"2", "b"}, {"3", "f"}, {"4", "a"}, {"5", "e"}, {"6", "c"}});
+        OrderTableModel model(list, {QStringLiteral("NO"), QStringLiteral("收件人")});
+        OrderSortProxy proxy(&model);
+        QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto numbers = [&proxy] {
+            QStringList texts;
+            for (int row = 0; row < proxy.rowCount(); ++row)
+                texts << proxy.index(row, 0).data().toString();
+            return texts.join(u',');
+        };
+        proxy.sort(1);
+        QCOMPARE(numbers(), QStringLiteral("4,2,6,1,5,3"));
+
+        TakenRows second = list->takeRow(list->rowId(1)); // "b"
+        model.flushChanges();
+        QCOMPARE(numbers(), QStringLiteral("4,6,1,5,3"));
+        list->setCell(3, 1, "0"); // row 5, now at index 3: "e" becomes "0"
+        model.flushChanges();
+        QCOMPARE(numbers(), QStringLiteral("5,4,6,1,3"));
+        list->restoreRows(std::move(second));
+        model.flushChanges();
+        QCOMPARE(numbers(), QStringLiteral("5,4,2,6,1,3"));
+
+        TakenRows all = list->takeAll();
+        model.flushChanges();
+        QCOMPARE(proxy.rowCount(), 0);
+        list->appendRows({{"7", "bb"}});
+        list->restoreRows(std::move(all));
+        model.flushChanges();
+        QCOMPARE(numbers(), QStringLiteral("5,4,2,7,6,1,3"));
+        list->setCell(0, 1, "z"); // row 1
+        model.flushChanges();
+        QCOMPARE(numbers(), QStringLiteral("5,4,2,7,6,3,1"));
+    }
 };
 
 } // namespace dropship
