@@ -33,11 +33,11 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <future>
-#include <thread>
 #include <functional>
+#include <future>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace dropship {
 namespace {
@@ -153,8 +153,8 @@ void fillLists(OrderList& sales, OrderList& purchases) {
     for (int i = 0; i < kRows; ++i) {
         const std::string name = surnames[random() % surnames.size()] + given[random() % given.size()];
         const std::string mobile = "1" + digits(random, 10);
-        const std::string day = "2024-" + std::string(i % 12 < 9 ? "0" : "") + std::to_string(i % 12 + 1) + "-1" +
-                                std::to_string(i % 9);
+        const std::string day = "2024-" + std::string(i % 12 < 9 ? "0" : "") + std::to_string(i % 12 + 1) +
+                                "-1" + std::to_string(i % 9);
         std::vector<std::string> sale(SalesColumn::Count);
         sale[SalesColumn::No] = std::to_string(i + 1);
         sale[SalesColumn::OrderTime] = day + " 10:00:00";
@@ -203,7 +203,9 @@ struct Desk {
         window.reset();
         app.reset();
     }
-    QTableView* salesView() const { return window->findChild<QTableView*>(QStringLiteral("超级列表框_卖订单")); }
+    QTableView* salesView() const {
+        return window->findChild<QTableView*>(QStringLiteral("超级列表框_卖订单"));
+    }
     // The sales list sorted by its title column, the list's own order before that.
     void sortSales(int column) {
         salesView()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -259,11 +261,12 @@ void BM_OpenPreview(benchmark::State& state) {
     for (auto _ : state) {
         before = residentMegabytes();
         auto* button = shared.window->findChild<QPushButton*>(QStringLiteral("按钮预览匹配"));
-        const Timing timing = timeCommand([button] { button->click(); },
-                                          [] {
-                                              QDialog* preview = openPreview();
-                                              return preview && previewTable(preview)->model()->rowCount() > 0;
-                                          });
+        const Timing timing =
+            timeCommand([button] { button->click(); },
+                        [] {
+                            QDialog* preview = openPreview();
+                            return preview && previewTable(preview)->model()->rowCount() > 0;
+                        });
         report(state, timing);
         open = residentMegabytes();
         closePreview();
@@ -330,14 +333,47 @@ void BM_SortSalesList(benchmark::State& state) {
 }
 BENCHMARK(BM_SortSalesList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Typing a few digits of a mobile number into the sales list's search box on a sorted view, a keystroke
+// every 80 ms, then Enter for the next row that holds it.
+void BM_TypeInSearchBox(benchmark::State& state) {
+    Desk& shared = desk();
+    shared.restoreRows();
+    shared.sortSales(SalesColumn::Recipient);
+    settle();
+    auto* box = shared.window->findChild<QLineEdit*>(QStringLiteral("搜索卖家订单"));
+    auto* result = shared.window->findChild<QLabel*>(QStringLiteral("搜索卖家订单结果"));
+    for (auto _ : state) {
+        box->clear();
+        settle();
+        const QString typed = QStringLiteral("3912");
+        int next = 0;
+        QTimer keys;
+        keys.setInterval(80);
+        QObject::connect(&keys, &QTimer::timeout, box, [&] {
+            if (next < typed.size())
+                QTest::keyClick(box, typed[next++].toLatin1());
+            else if (next++ == typed.size())
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        const QString before = result->text();
+        const Timing timing = timeCommand(
+            [&] { keys.start(); }, [&] { return next > typed.size() + 1 && result->text() != before; });
+        report(state, timing);
+        state.counters["rows_found"] = result->text().section(QLatin1Char(' '), 0, 0).toInt();
+    }
+    box->clear();
+    settle();
+}
+BENCHMARK(BM_TypeInSearchBox)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_DeleteAllOnSortedView(benchmark::State& state) {
     Desk& shared = desk();
     for (auto _ : state) {
         shared.restoreRows();
         shared.sortSales(SalesColumn::OrderNumber);
         settle();
-        QAction* deleteAll =
-            shared.window->findChild<QMenu*>(QStringLiteral("卖家菜单"))->findChild<QAction*>(QStringLiteral("删除全部"));
+        QAction* deleteAll = shared.window->findChild<QMenu*>(QStringLiteral("卖家菜单"))
+                                 ->findChild<QAction*>(QStringLiteral("删除全部"));
         const Timing timing = timeCommand([deleteAll] { deleteAll->trigger(); },
                                           [&] { return shared.salesView()->model()->rowCount() == 0; });
         report(state, timing);

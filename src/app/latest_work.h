@@ -32,9 +32,9 @@ class LatestWork {
 
     std::mutex m_mutex;
     std::condition_variable_any m_wake;
-    Work m_next;                  // guarded by m_mutex
+    Work m_next;                    // guarded by m_mutex
     std::stop_source m_runningStop; // guarded by m_mutex: the running work's
-    std::jthread m_thread;        // last: it uses the members above
+    std::jthread m_thread;          // last: it uses the members above
 };
 
 } // namespace dropship

@@ -29,7 +29,8 @@ const QAbstractProxyModel* proxyOf(const QTableView* view) {
 void makeListReadable(QTableView* view, OrderTableModel* model) {
     auto* proxy = new OrderSortProxy(model, view);
     view->setModel(proxy);
-    view->setItemDelegate(new CutCellTooltip(view));
+    if (!qobject_cast<CutCellTooltip*>(view->itemDelegate())) // a search box's highlight shows tooltips too
+        view->setItemDelegate(new CutCellTooltip(view));
     QHeaderView* header = view->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionsClickable(true);

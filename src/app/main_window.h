@@ -46,6 +46,7 @@ class HandoffPresenter;
 class JobChain;
 class JobController;
 class JobMonitor;
+class ListSearchBar;
 class OrderTableModel;
 class TerminationWatcher;
 class WindowNotices;
@@ -138,6 +139,7 @@ class MainWindow : public QWidget, public CommandViews {
         QPushButton* visit = nullptr;
         QLineEdit* manualShippingDisplay = nullptr;
         QTableView* purchaseView = nullptr;
+        ListSearchBar* purchaseSearch = nullptr;
         QLineEdit* purchaseStart = nullptr;
         QLineEdit* purchaseEnd = nullptr;
         QCheckBox* includeWholesale = nullptr;
@@ -151,6 +153,7 @@ class MainWindow : public QWidget, public CommandViews {
         QPushButton* find = nullptr;
         QLineEdit* purchaseDisplay = nullptr;
         QTableView* salesView = nullptr;
+        ListSearchBar* salesSearch = nullptr;
         QLineEdit* salesStart = nullptr;
         QLineEdit* salesEnd = nullptr;
         QPushButton* salesFetch = nullptr;

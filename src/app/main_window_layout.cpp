@@ -2,6 +2,7 @@
 // them, laid out so that the lists and the login page grow with the window.
 
 #include "app/chain_schedule.h"
+#include "app/list_search_bar.h"
 #include "app/main_window.h"
 #include "app/plain_file_icons.h"
 #include "listmodel/order_table_model.h"
@@ -175,8 +176,12 @@ QWidget* MainWindow::buildPurchaseTab() {
     grid->addWidget(label(QStringLiteral("标签3"), QStringLiteral("显示内容")), 1, 5);
     grid->addWidget(m_ui.purchaseDisplay, 1, 6, 1, 5);
 
+    m_ui.purchaseSearch = new ListSearchBar(QStringLiteral("搜索买家订单"), m_ui.purchaseView,
+                                            m_purchaseModel, m_purchases, tab);
+
     auto* layout = new QVBoxLayout(tab);
     layout->addWidget(group);
+    layout->addWidget(m_ui.purchaseSearch);
     layout->addWidget(m_ui.purchaseView, 1);
     return tab;
 }
@@ -233,8 +238,12 @@ QWidget* MainWindow::buildSalesTab() {
     bottom->addWidget(m_ui.shippingJournal);
     bottom->addWidget(label(QStringLiteral("标签8"), QStringLiteral("备用")));
 
+    m_ui.salesSearch =
+        new ListSearchBar(QStringLiteral("搜索卖家订单"), m_ui.salesView, m_salesModel, m_sales, tab);
+
     auto* layout = new QVBoxLayout(tab);
     layout->addLayout(top);
+    layout->addWidget(m_ui.salesSearch);
     layout->addWidget(m_ui.salesView, 1);
     layout->addLayout(bottom);
     return tab;

@@ -22,9 +22,10 @@ std::optional<std::vector<int>> lineOrder(const TextLines& lines, const LineOrde
         const std::vector<std::string>& line = lines[index];
         if (request.keep && !request.keep(line))
             continue;
-        const bool holds = request.gbkText.empty() || std::any_of(line.begin(), line.end(), [&](const std::string& cell) {
-                               return cellHolds(cell, request.gbkText);
-                           });
+        const bool holds =
+            request.gbkText.empty() || std::any_of(line.begin(), line.end(), [&](const std::string& cell) {
+                return cellHolds(cell, request.gbkText);
+            });
         if (holds)
             shown.push_back(static_cast<int>(index));
     }
@@ -38,7 +39,8 @@ std::optional<std::vector<int>> lineOrder(const TextLines& lines, const LineOrde
         return column < line.size() ? std::string_view(line[column]) : std::string_view();
     };
     std::stable_sort(shown.begin(), shown.end(), [&](int a, int b) {
-        return request.descending ? compareCells(cellOf(b), cellOf(a)) < 0 : compareCells(cellOf(a), cellOf(b)) < 0;
+        return request.descending ? compareCells(cellOf(b), cellOf(a)) < 0
+                                  : compareCells(cellOf(a), cellOf(b)) < 0;
     });
     if (stop.stop_requested())
         return std::nullopt;

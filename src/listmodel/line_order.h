@@ -16,9 +16,9 @@ namespace dropship {
 using TextLines = std::vector<std::vector<std::string>>;
 
 struct LineOrderRequest {
-    std::string gbkText;                                      // empty: every line holds it
+    std::string gbkText;                                       // empty: every line holds it
     std::function<bool(const std::vector<std::string>&)> keep; // empty: every line is kept
-    int sortColumn = -1;                                      // -1: the table's order
+    int sortColumn = -1;                                       // -1: the table's order
     bool descending = false;
 };
 

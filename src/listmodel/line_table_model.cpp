@@ -39,7 +39,8 @@ int LineTableModel::columnCount(const QModelIndex& parent) const {
 QVariant LineTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    const std::vector<std::string>& line = (*m_lines)[static_cast<std::size_t>(m_order[static_cast<std::size_t>(index.row())])];
+    const std::vector<std::string>& line =
+        (*m_lines)[static_cast<std::size_t>(m_order[static_cast<std::size_t>(index.row())])];
     const auto column = static_cast<std::size_t>(index.column());
     if (column >= line.size() || line[column].empty())
         return QString();
@@ -47,7 +48,8 @@ QVariant LineTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant LineTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= m_captions.size())
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
+        section >= m_captions.size())
         return QAbstractTableModel::headerData(section, orientation, role);
     return m_captions[section];
 }

@@ -43,7 +43,8 @@ class LineOrderTest : public QObject {
         QTest::newRow("everything in the table's order") << "" << false << -1 << false << "0,1,2,3";
         QTest::newRow("a text in any cell, any letter case") << "Yt" << false << -1 << false << "0,1";
         QTest::newRow("Chinese text") << "李四" << false << -1 << false << "1";
-        QTest::newRow("numbers by value, equal ones in table order") << "" << false << 0 << false << "1,3,0,2";
+        QTest::newRow("numbers by value, equal ones in table order")
+            << "" << false << 0 << false << "1,3,0,2";
         QTest::newRow("descending, equal ones still in table order") << "" << false << 0 << true << "2,0,1,3";
         QTest::newRow("the caller's test and a sort") << "" << true << 2 << false << "3,0,1";
         QTest::newRow("no line holds it") << "XYZ" << false << 0 << false << "";
