@@ -104,6 +104,7 @@ const JobController::Slot& JobController::slot(JobKind kind) const {
 void JobController::setButtons(JobKind kind, QPushButton* start, QPushButton* stop) {
     slot(kind).start = start;
     slot(kind).stop = stop;
+    setStopEnabled(kind, isRunning(kind));
 }
 
 void JobController::setRoutine(JobKind kind, JobRoutine routine) {
@@ -117,12 +118,12 @@ void JobController::setInputs(JobKind kind, std::function<JobInputs()> readInput
 bool JobController::start(JobKind kind, bool unattended) {
     if (!slot(kind).routine)
         return false; // nothing to run: the button stays as it is
-    if (jobRules(kind).disableStartBeforeLaunch) {
+    if (jobRules(kind).disableStartBeforeLaunch)
         setStartEnabled(kind, false);
-        return launch(kind, unattended);
-    }
     const bool launched = launch(kind, unattended);
-    setStartEnabled(kind, false);
+    // With the stop button disabled while nothing runs, a start button left disabled after a thread
+    // that could not be made would stay so for good.
+    setStartEnabled(kind, !launched);
     return launched;
 }
 
@@ -167,6 +168,11 @@ void JobController::setStartEnabled(JobKind kind, bool enabled) {
         button->setEnabled(enabled);
 }
 
+void JobController::setStopEnabled(JobKind kind, bool enabled) {
+    if (QPushButton* button = slot(kind).stop)
+        button->setEnabled(enabled);
+}
+
 bool JobController::launch(JobKind kind, bool unattended) {
     Slot& jobSlot = slot(kind);
     auto run = std::make_shared<Run>();
@@ -203,6 +209,12 @@ bool JobController::launch(JobKind kind, bool unattended) {
             if (!alive.lock())
                 return;
             joinEnded();
+            if (!isRunning(kind)) {
+                // Idle again: the stop button has nothing to stop, and the start button is back
+                // whichever way the run ended (its routine enables it after its closing notice).
+                setStopEnabled(kind, false);
+                setStartEnabled(kind, true);
+            }
             emit jobEnded(kind, outcome);
         });
     };
@@ -218,6 +230,7 @@ bool JobController::launch(JobKind kind, bool unattended) {
     }
     jobSlot.current = run;
     jobSlot.runs.push_back(std::move(run));
+    setStopEnabled(kind, true);
     emit jobStarted(kind);
     return true;
 }

@@ -74,6 +74,7 @@ class JobController : public QObject {
     bool launch(JobKind kind, bool unattended);
     void stopCurrent(JobKind kind);
     void setStartEnabled(JobKind kind, bool enabled);
+    void setStopEnabled(JobKind kind, bool enabled); // enabled while the job runs
     void joinEnded();
 
     std::shared_ptr<GuiPoster> m_poster;

@@ -106,13 +106,15 @@ void ListSearchBar::findNext(bool backwards) {
         return;
     if (m_stale) {
         lookForRows();
-        m_result->setText(m_hitCount == 0 ? QStringLiteral("未找到") : QStringLiteral("%1 行").arg(m_hitCount));
+        m_result->setText(m_hitCount == 0 ? QStringLiteral("未找到")
+                                          : QStringLiteral("%1 行").arg(m_hitCount));
     }
     const int current = currentViewRow();
     const int rows = m_view->model()->rowCount();
     if (rows == 0)
         return;
-    const int start = current < 0 ? (backwards ? rows - 1 : 0) : (current + (backwards ? rows - 1 : 1)) % rows;
+    const int start =
+        current < 0 ? (backwards ? rows - 1 : 0) : (current + (backwards ? rows - 1 : 1)) % rows;
     select(nextHit(start, backwards));
 }
 

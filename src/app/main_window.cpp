@@ -5,6 +5,7 @@
 #include "app/job_controller.h"
 #include "app/job_monitor.h"
 #include "app/save_failure_text.h"
+#include "app/notice_box.h"
 #include "app/termination_watcher.h"
 #include "app/window_notices.h"
 #include "guicall/gui_poster.h"
@@ -143,11 +144,7 @@ void MainWindow::showInformation(const std::string& gbkText) {
 }
 
 void MainWindow::showWarning(const std::string& gbkText) {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("信息："), fromGbk(gbkText),
-                                QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
+    noticeBox(QMessageBox::Warning, QStringLiteral("信息："), fromGbk(gbkText), this)->show();
 }
 
 void MainWindow::wireJobs() {

@@ -40,6 +40,7 @@ namespace dropship {
 
 class ChainSchedule;
 class DeskNotices;
+class ElidedLabel;
 class GuiPoster;
 class HandoffBar;
 class HandoffPresenter;
@@ -174,12 +175,12 @@ class MainWindow : public QWidget, public CommandViews {
         QMenuBar* menuBar = nullptr;
         QAction* undo = nullptr;
         QStatusBar* statusBar = nullptr;
-        QLabel* purchaseRows = nullptr;
-        QLabel* salesRows = nullptr;
-        QLabel* nextRun = nullptr;
-        QLabel* chainState = nullptr; // the running chain's step, or how the last one ended
-        QLabel* jobProgress = nullptr;
-        QLabel* session = nullptr;
+        ElidedLabel* purchaseRows = nullptr;
+        ElidedLabel* salesRows = nullptr;
+        ElidedLabel* nextRun = nullptr;
+        ElidedLabel* chainState = nullptr; // the running chain's step, or how the last one ended
+        ElidedLabel* jobProgress = nullptr;
+        ElidedLabel* session = nullptr;
         QPlainTextEdit* activityPanel = nullptr;
         QAction* showActivity = nullptr;
     };

@@ -204,6 +204,9 @@ QWidget* MainWindow::buildSalesTab() {
     m_ui.salesClear = button(QStringLiteral("按钮2清空订单"), QStringLiteral("清空全部订单"));
     m_ui.clearScanned = button(QStringLiteral("按钮1"), QStringLiteral("清空扫描列"));
     m_ui.importFile = edit(QStringLiteral("编辑框文件地址"));
+    // 导入订单 puts the file it was given here, and imports what stands here when the dialog is
+    // cancelled: say so, rather than leave an empty box nobody can place.
+    m_ui.importFile->setPlaceholderText(QStringLiteral("导入订单选中的文件；取消选择时导入这里写的文件"));
     m_ui.importOrders = button(QStringLiteral("导入"), QStringLiteral("导入订单"));
     m_ui.scheduleEnabled =
         named(new QCheckBox(QStringLiteral("定时自动运行")), QStringLiteral("scheduleEnabled"));
@@ -233,10 +236,12 @@ QWidget* MainWindow::buildSalesTab() {
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_ui.salesClear);
     bottom->addWidget(m_ui.clearScanned);
+    QLabel* importFileLabel = label(QStringLiteral("标签订单文件"), QStringLiteral("订单文件"));
+    importFileLabel->setBuddy(m_ui.importFile);
+    bottom->addWidget(importFileLabel);
     bottom->addWidget(m_ui.importFile, 1);
     bottom->addWidget(m_ui.importOrders);
     bottom->addWidget(m_ui.shippingJournal);
-    bottom->addWidget(label(QStringLiteral("标签8"), QStringLiteral("备用")));
 
     m_ui.salesSearch =
         new ListSearchBar(QStringLiteral("搜索卖家订单"), m_ui.salesView, m_salesModel, m_sales, tab);

@@ -2,6 +2,7 @@
 // menu with undo of the list commands, the Delete key, the row counts in the status bar, and the
 // saves when a job ends.
 
+#include "app/elided_label.h"
 #include "app/job_controller.h"
 #include "app/job_monitor.h"
 #include "app/list_view_setup.h"
@@ -71,10 +72,11 @@ void MainWindow::buildEditMenuAndStatusBar() {
 
     m_ui.statusBar = new QStatusBar(this);
     m_ui.statusBar->setObjectName(QStringLiteral("状态栏"));
-    m_ui.purchaseRows = new QLabel(m_ui.statusBar);
-    m_ui.purchaseRows->setObjectName(QStringLiteral("买家订单行数"));
-    m_ui.salesRows = new QLabel(m_ui.statusBar);
-    m_ui.salesRows->setObjectName(QStringLiteral("卖家订单行数"));
+    // Every label of the status bar gives way before the window would grow (see ElidedLabel).
+    m_ui.purchaseRows = new ElidedLabel(QStringLiteral("买家订单行数"), 160, m_ui.statusBar);
+    m_ui.salesRows = new ElidedLabel(QStringLiteral("卖家订单行数"), 160, m_ui.statusBar);
+    m_ui.purchaseRows->keepWhole();
+    m_ui.salesRows->keepWhole();
     m_ui.statusBar->addPermanentWidget(m_ui.purchaseRows);
     m_ui.statusBar->addPermanentWidget(m_ui.salesRows);
     if (auto* box = qobject_cast<QBoxLayout*>(layout()))
@@ -105,11 +107,9 @@ void MainWindow::wireListSafety() {
 // The jobs' progress and the session in the status bar; the activity panel under the lists,
 // shown from the View menu.
 void MainWindow::watchJobs() {
-    m_ui.jobProgress = new QLabel(m_ui.statusBar);
-    m_ui.jobProgress->setObjectName(QStringLiteral("任务进度"));
+    m_ui.jobProgress = new ElidedLabel(QStringLiteral("任务进度"), 900, m_ui.statusBar);
     m_ui.statusBar->addWidget(m_ui.jobProgress, 1);
-    m_ui.session = new QLabel(m_ui.statusBar);
-    m_ui.session->setObjectName(QStringLiteral("登录状态"));
+    m_ui.session = new ElidedLabel(QStringLiteral("登录状态"), 220, m_ui.statusBar);
     m_ui.statusBar->addPermanentWidget(m_ui.session);
 
     m_ui.activityPanel = new QPlainTextEdit(this);
@@ -132,7 +132,8 @@ void MainWindow::watchJobs() {
             const std::string cookies = readCookies(m_app.cookies(), config().endpoints.cookieDomain);
             return JobMonitor::SessionCookies{accountNameFromCookies(cookies), cookies};
         },
-        config().workingFolder, JobMonitor::Views{m_ui.jobProgress, m_ui.session, m_ui.activityPanel});
+        config().workingFolder, JobMonitor::Views{m_ui.jobProgress, m_ui.session, m_ui.activityPanel},
+        config().clock ? *config().clock : systemClock());
 }
 
 void MainWindow::showRowCounts() {

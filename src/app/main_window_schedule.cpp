@@ -3,9 +3,11 @@
 
 #include "app/chain_schedule.h"
 #include "app/desk_notices.h"
+#include "app/elided_label.h"
 #include "app/job_chain.h"
 #include "app/job_controller.h"
 #include "app/main_window.h"
+#include "app/notice_box.h"
 #include "app/preferences.h"
 
 #include <QCheckBox>
@@ -26,13 +28,12 @@ const QString kScheduleMinutesKey = QStringLiteral("schedule/minutes");
 } // namespace
 
 void MainWindow::wireChain() {
-    m_ui.nextRun = new QLabel(m_ui.statusBar);
-    m_ui.nextRun->setObjectName(QStringLiteral("nextRunLabel"));
+    m_ui.nextRun = new ElidedLabel(QStringLiteral("nextRunLabel"), 200, m_ui.statusBar);
+    m_ui.nextRun->keepWhole();
     m_ui.statusBar->addPermanentWidget(m_ui.nextRun);
     // A label of its own, not a status bar message: a message would hide the jobs' progress beside
     // it for as long as it stays.
-    m_ui.chainState = new QLabel(m_ui.statusBar);
-    m_ui.chainState->setObjectName(QStringLiteral("chainStateLabel"));
+    m_ui.chainState = new ElidedLabel(QStringLiteral("chainStateLabel"), 320, m_ui.statusBar);
     m_ui.statusBar->addWidget(m_ui.chainState);
     m_chain = new JobChain(
         *m_jobs, [this] { return saveLists(); }, this);
@@ -111,11 +112,8 @@ void MainWindow::tellChainOutcome(JobOutcome outcome, JobKind step) {
     // does not wait, so the schedule goes on meanwhile.
     if (outcome == JobOutcome::Done)
         return;
-    auto* box =
-        new QMessageBox(QMessageBox::Information, QStringLiteral("自动运行"), text, QMessageBox::Ok, this);
+    QMessageBox* box = noticeBox(QMessageBox::Information, QStringLiteral("自动运行"), text, this);
     box->setObjectName(QStringLiteral("chainOutcomeBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
     box->show();
 }
 

@@ -4,6 +4,7 @@
 #include "app/job_chain.h"
 #include "app/job_controller.h"
 #include "app/main_window.h"
+#include "app/notice_box.h"
 #include "web/cookie_store.h"
 #include "web/http_client.h"
 
@@ -129,11 +130,8 @@ void UnattendedRun::finish(RunExitCode code, QString message) {
         emit ended(code);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("自动运行"), message,
-                                QMessageBox::Ok, &m_window);
+    QMessageBox* box = noticeBox(QMessageBox::Information, QStringLiteral("自动运行"), message, &m_window);
     box->setObjectName(QStringLiteral("chainEndBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
     box->show();
     emit ended(code);
 }

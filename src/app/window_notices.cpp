@@ -1,5 +1,6 @@
 #include "app/window_notices.h"
 
+#include "app/notice_box.h"
 #include "guicall/gui_call.h"
 #include "text/gbk_qstring.h"
 
@@ -38,14 +39,13 @@ void WindowNotices::setClipboardText(const std::string& gbkText, std::stop_token
 
 QMessageBox* WindowNotices::makeBox(Kind kind, const std::string& gbkText, QWidget* window) {
     const bool information = kind == Kind::Information;
-    auto* box = new QMessageBox(information ? QMessageBox::NoIcon : QMessageBox::Information,
-                                information ? QStringLiteral("信息：") : QStringLiteral("友情提醒"),
-                                fromGbk(gbkText), QMessageBox::Ok, window);
+    QMessageBox* box = noticeBox(information ? QMessageBox::NoIcon : QMessageBox::Information,
+                                 information ? QStringLiteral("信息：") : QStringLiteral("友情提醒"),
+                                 fromGbk(gbkText), window);
     box->setObjectName(information ? informationBoxName() : reminderBoxName());
-    // A message box is application-modal unless told otherwise; the information box must leave
-    // the main window usable. The reminder box is made window-modal by open().
-    if (information)
-        box->setWindowModality(Qt::NonModal);
+    // The information box leaves the main window usable; the reminder box is made window-modal by
+    // open(). The callers decide when a box goes.
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
     return box;
 }
 

@@ -19,7 +19,16 @@ std::chrono::system_clock::time_point lineTime() {
 
 void CollectingActivity::progress(JobKind kind, std::string utf8Text) {
     std::lock_guard lock(m_mutex);
-    m_progress[static_cast<int>(kind)] = std::move(utf8Text);
+    Progress& progress = m_progress[static_cast<int>(kind)];
+    progress.text = std::move(utf8Text);
+    progress.textWithCount = false;
+    if (progress.text.empty()) // a new run: the last run's count is not this run's
+        progress.done = progress.total = 0;
+}
+
+void CollectingActivity::progress(JobKind kind, std::string utf8Text, int done, int total) {
+    std::lock_guard lock(m_mutex);
+    m_progress[static_cast<int>(kind)] = Progress{std::move(utf8Text), done, total, true};
 }
 
 void CollectingActivity::activity(JobKind kind, std::string utf8Line) {
@@ -44,6 +53,11 @@ void CollectingActivity::forgetShippingTally() {
 }
 
 std::string CollectingActivity::lastProgress(JobKind kind) const {
+    std::lock_guard lock(m_mutex);
+    return m_progress[static_cast<int>(kind)].text;
+}
+
+CollectingActivity::Progress CollectingActivity::lastProgressWithCount(JobKind kind) const {
     std::lock_guard lock(m_mutex);
     return m_progress[static_cast<int>(kind)];
 }

@@ -28,6 +28,13 @@ class JobActivity {
   public:
     virtual ~JobActivity() = default;
     virtual void progress(JobKind kind, std::string utf8Text) = 0;
+    // The same with how far a job that walks a list has got: done of total (orders, rows). A
+    // later text without a count keeps the count.
+    virtual void progress(JobKind kind, std::string utf8Text, int done, int total) {
+        static_cast<void>(done);
+        static_cast<void>(total);
+        progress(kind, std::move(utf8Text));
+    }
     virtual void activity(JobKind kind, std::string utf8Line) = 0;
     // Told once at the end of a batch shipping run, however it ended.
     virtual void shippingTally(const ShippingTally&) {}
@@ -44,6 +51,7 @@ class CollectingActivity : public JobActivity {
         std::chrono::system_clock::time_point time;
     };
     void progress(JobKind kind, std::string utf8Text) override;
+    void progress(JobKind kind, std::string utf8Text, int done, int total) override;
     void activity(JobKind kind, std::string utf8Line) override;
     void shippingTally(const ShippingTally& tally) override;
 
@@ -51,15 +59,22 @@ class CollectingActivity : public JobActivity {
     // The last batch run's tally since forgetShippingTally(); none when no run told one.
     std::optional<ShippingTally> lastShippingTally() const;
     void forgetShippingTally();
+    struct Progress {
+        std::string text;
+        int done = 0;
+        int total = 0;              // 0: no count told
+        bool textWithCount = false; // the text came with the count (it tells the same)
+    };
+    Progress lastProgressWithCount(JobKind kind) const;
     std::vector<Line> activityLines() const;
     // The lines from the given position on (for a reader that keeps its place).
     std::vector<Line> activityLinesFrom(std::size_t first) const;
 
   private:
     mutable std::mutex m_mutex;
-    std::string m_progress[kJobKindCount]; // guarded by m_mutex
-    std::vector<Line> m_lines;             // guarded by m_mutex
-    std::optional<ShippingTally> m_tally;  // guarded by m_mutex
+    Progress m_progress[kJobKindCount];   // guarded by m_mutex
+    std::vector<Line> m_lines;            // guarded by m_mutex
+    std::optional<ShippingTally> m_tally; // guarded by m_mutex
 };
 
 } // namespace dropship

@@ -59,6 +59,13 @@ void JobContext::progress(std::string utf8Text) {
     }
 }
 
+void JobContext::progress(std::string utf8Text, int done, int total) {
+    if (m_activity && !m_gate.stopRequested()) {
+        m_lastProgress = utf8Text;
+        m_activity->progress(m_kind, std::move(utf8Text), done, total);
+    }
+}
+
 void JobContext::failure(std::string utf8Line) {
     if (m_failures++ == 0)
         m_firstFailure = utf8Line;

@@ -74,6 +74,9 @@ class JobContext {
 
     // What the job is doing now, and one line of what it did (UTF-8). Dropped after a stop.
     void progress(std::string utf8Text);
+    // The same, with how far a job that walks a list has got (done of total), for the window to
+    // show the count and the time left.
+    void progress(std::string utf8Text, int done, int total);
     void activity(std::string utf8Line);
     // An activity line that is also counted as a failure in the run's summary.
     void failure(std::string utf8Line);

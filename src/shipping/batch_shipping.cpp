@@ -111,7 +111,8 @@ void BatchRun::run() {
         // By id: a row the user deletes before this one does not move the marks onto another row.
         const RowId row = sales.rowId(position);
         m_job.progress("扫描卖家订单：第 " + std::to_string(position + 1) + " 行（共 " +
-                       std::to_string(sales.rowCount()) + " 行）");
+                           std::to_string(sales.rowCount()) + " 行）",
+                       position + 1, sales.rowCount());
         if (row == 0)
             continue;
         if (isShippingCandidate(sales.list(), row) && !shipRow(row))

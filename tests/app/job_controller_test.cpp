@@ -152,13 +152,40 @@ class JobControllerTest : public QObject {
     void stopWithNothingRunningOnlyEnablesTheButton() {
         QPushButton* fetch = start(JobKind::SalesFetch);
         fetch->setEnabled(false);
-        stop(JobKind::SalesFetch)->click();
+        m_window->jobs().stop(JobKind::SalesFetch);
         QVERIFY(fetch->isEnabled());
         QPushButton* ship = start(JobKind::BatchShipping);
         ship->setEnabled(false);
-        stop(JobKind::BatchShipping)->click();
+        m_window->jobs().stop(JobKind::BatchShipping);
         QVERIFY(ship->isEnabled());
         QCOMPARE(m_window->jobs().liveThreads(), 0);
+    }
+
+    // A stop button can be pressed only while its job runs: idle, the start button is enabled and
+    // the stop button not; running, the other way round; idle again once the run has ended.
+    void stopButtonsOnlyWhileTheirJobRuns_data() { addJobRows(&JobButtons::stop); }
+    void stopButtonsOnlyWhileTheirJobRuns() {
+        QFETCH(int, job);
+        const auto kind = static_cast<JobKind>(job);
+        QVERIFY(start(kind)->isEnabled());
+        QVERIFY(!stop(kind)->isEnabled());
+        std::atomic<bool> paused = false;
+        m_window->setJobRoutine(kind, pausingJob(paused));
+        start(kind)->click();
+        QTRY_VERIFY(paused.load());
+        QVERIFY(!start(kind)->isEnabled());
+        QVERIFY(stop(kind)->isEnabled());
+        stop(kind)->click();
+        QTRY_VERIFY(!m_window->jobs().isRunning(kind));
+        QTRY_VERIFY(!stop(kind)->isEnabled());
+        QVERIFY(start(kind)->isEnabled());
+
+        // A run that ends by itself leaves the job idle too.
+        m_window->setJobRoutine(kind, [](JobContext& job) { job.enableStartButton(); });
+        start(kind)->click();
+        QTRY_VERIFY(!m_window->jobs().isRunning(kind));
+        QTRY_VERIFY(!stop(kind)->isEnabled());
+        QVERIFY(start(kind)->isEnabled());
     }
 
     void stopClosesTheOpenNotice() {
@@ -300,8 +327,10 @@ class JobControllerTest : public QObject {
         QTRY_COMPARE(m_window->jobs().liveThreads(), 0);
         QCOMPARE(m_window->purchases().rowCount(), 1);
         QCOMPARE(m_window->purchases().cell(0, 0), std::string("2"));
-        // Neither run enabled the button, and the controller leaves that to the job itself.
-        QVERIFY(!start(JobKind::PurchaseFetch)->isEnabled());
+        // Neither run enabled the button itself; once both have ended the job is idle, with its
+        // start button back and nothing for its stop button to stop.
+        QTRY_VERIFY(start(JobKind::PurchaseFetch)->isEnabled());
+        QVERIFY(!stop(JobKind::PurchaseFetch)->isEnabled());
     }
 
     // An exception escaping a job ends it visibly: the user is told why and the button comes back,

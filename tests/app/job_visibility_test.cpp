@@ -155,12 +155,14 @@ class JobVisibilityTest : public QObject {
 
         child<QPushButton>(window, QStringLiteral("按钮_查询详情1"))->click();
         answerBox(WindowNotices::informationBoxName(), gbkToUtf8(sessionEndedNotice()).c_str());
-        QTRY_COMPARE(labelText(window, u"任务进度"), QStringLiteral("查询地址：登录已失效，请重新登录"));
+        // Never logged in: that is what the user is told, not that a session ended.
+        QTRY_COMPARE(labelText(window, u"任务进度"), QStringLiteral("查询地址：未登录，请先在登录页登录"));
         QCOMPARE(window.sales().rowCells(0), before);
         QVERIFY(!openBox(WindowNotices::informationBoxName()));
 
         logInOverHttp(app, *m_serverHolder);
         QTRY_COMPARE_WITH_TIMEOUT(labelText(window, u"登录状态"), QStringLiteral("已登录：seller"), 5000);
+        QCOMPARE(labelText(window, u"任务进度"), QString()); // no longer so once logged in
     }
 
     // A site that ends a session itself leaves the browser's cookies, the account cookie too: the
@@ -180,9 +182,12 @@ class JobVisibilityTest : public QObject {
         answerBox(WindowNotices::informationBoxName(), gbkToUtf8(sessionEndedNotice()).c_str());
         QTRY_VERIFY(!window.jobs().anyRunning());
         QTRY_COMPARE_WITH_TIMEOUT(labelText(window, u"登录状态"), QStringLiteral("登录已失效：seller"), 5000);
+        QCOMPARE(labelText(window, u"任务进度"), QStringLiteral("查询地址：登录已失效，请重新登录"));
 
         logInOverHttp(app, *m_serverHolder); // a new session cookie
         QTRY_COMPARE_WITH_TIMEOUT(labelText(window, u"登录状态"), QStringLiteral("已登录：seller"), 5000);
+        // The job's word on the ended session goes with it.
+        QCOMPARE(labelText(window, u"任务进度"), QString());
     }
 };
 

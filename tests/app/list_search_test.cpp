@@ -73,11 +73,21 @@ class ListSearchTest : public QObject {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("walk"); // NO selected after typing, then after each Enter
-        QTest::newRow("either letter case, any column") << "yt" << "2 行" << "2,5,2";
-        QTest::newRow("Chinese text") << "李四" << "2 行" << "3,6,3";
-        QTest::newRow("part of a cell") << "00" << "6 行" << "1,2,3";
-        QTest::newRow("a miss") << "顺丰" << "未找到" << ",";
-        QTest::newRow("never inside a character") << "Z" << "未找到" << "";
+        QTest::newRow("either letter case, any column") << "yt"
+                                                        << "2 行"
+                                                        << "2,5,2";
+        QTest::newRow("Chinese text") << "李四"
+                                      << "2 行"
+                                      << "3,6,3";
+        QTest::newRow("part of a cell") << "00"
+                                        << "6 行"
+                                        << "1,2,3";
+        QTest::newRow("a miss") << "顺丰"
+                                << "未找到"
+                                << ",";
+        QTest::newRow("never inside a character") << "Z"
+                                                  << "未找到"
+                                                  << "";
     }
     void typingFindsAndEnterWalks() {
         QFETCH(QString, text);

@@ -144,7 +144,7 @@ class MainWindowTest : public QObject {
         row(u"通用对话框1", "QFileDialog", u"");
         row(u"编辑框文件地址", "QLineEdit", u"");
         row(u"导入", "QPushButton", u"导入订单");
-        row(u"标签8", "QLabel", u"备用");
+        row(u"标签订单文件", "QLabel", u"订单文件"); // the label of the import's file box
         row(u"卖家菜单", "QMenu", u"");
         row(u"买家菜单", "QMenu", u"");
         for (const char16_t* item : {u"标记为未发货", u"标记为已发货", u"删除全部", u"删除此条", u"手动发货",
@@ -196,6 +196,17 @@ class MainWindowTest : public QObject {
             items.join(u'|'),
             QStringLiteral(
                 "复制本订单快递单号|去除\"已操作\"|标记\"已操作\"|删除全部订单|删除本条订单|复制订单号码"));
+    }
+
+    // No control the owner cannot place: no "备用" label, the import's file box labelled and saying
+    // what it holds.
+    void everyControlSaysWhatItIsFor() {
+        auto window = makeWindow();
+        for (QLabel* label : window->findChildren<QLabel*>())
+            QVERIFY2(label->text() != QStringLiteral("备用"), qPrintable(label->objectName()));
+        auto* fileBox = child<QLineEdit>(*window, QStringLiteral("编辑框文件地址"));
+        QCOMPARE(child<QLabel>(*window, QStringLiteral("标签订单文件"))->buddy(), fileBox);
+        QVERIFY(!fileBox->placeholderText().isEmpty());
     }
 
     void listsGrowWithTheWindow() {
