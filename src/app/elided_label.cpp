@@ -15,7 +15,8 @@ ElidedLabel::ElidedLabel(const QString& objectName, int widestPreferred, QWidget
 
 QSize ElidedLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
-    const int width = text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right();
+    const int width =
+        text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right();
     return {std::min(width, m_widestPreferred), QLabel::sizeHint().height()};
 }
 

@@ -118,7 +118,8 @@ class StatusBarTest : public QObject {
         QTRY_COMPARE(labelText(window, u"任务进度"), QStringLiteral("批量发货：第 12 / 共 100 单"));
         m_clock->advance(8s); // 10 orders in 10 s: 80 to go take 80 s
         batch.tell(scan, 20, 100);
-        QTRY_COMPARE(labelText(window, u"任务进度"), QStringLiteral("批量发货：第 20 / 共 100 单，约剩 2 分钟"));
+        QTRY_COMPARE(labelText(window, u"任务进度"),
+                     QStringLiteral("批量发货：第 20 / 共 100 单，约剩 2 分钟"));
         batch.tell("发货：订单 1001");
         QTRY_COMPARE(labelText(window, u"任务进度"),
                      QStringLiteral("批量发货：第 20 / 共 100 单，约剩 2 分钟（发货：订单 1001）"));
@@ -154,8 +155,8 @@ class StatusBarTest : public QObject {
         const QSize screen(1366, 768 - 40 - 30);
         std::vector<TellingRoutine> routines(kJobKindCount);
         for (int kind = 0; kind < kJobKindCount; ++kind) {
-            routines[kind].tell("第 123456789012345678 行（共 987654321098765432 行），订单 310000000000000000", 5,
-                                987654);
+            routines[kind].tell(
+                "第 123456789012345678 行（共 987654321098765432 行），订单 310000000000000000", 5, 987654);
             window.setJobRoutine(static_cast<JobKind>(kind), routines[kind].routine());
         }
         QVERIFY(window.chain().start({std::begin(kChainOrder), std::end(kChainOrder)}));
@@ -168,8 +169,10 @@ class StatusBarTest : public QObject {
         // The account name is read up to the next cookie's separator.
         QVERIFY(setCookie(window.app().cookies(), window.config().endpoints.cookieDomain, "cookie2", "1"));
         window.jobMonitor().refresh();
-        QTRY_VERIFY(labelText(window, u"任务进度").count(QStringLiteral("第 5 / 共 987654 单")) == kJobKindCount);
-        QTRY_VERIFY2(labelText(window, u"登录状态").startsWith(QStringLiteral("已登录：wwww")), qPrintable(labelText(window, u"登录状态")));
+        QTRY_VERIFY(labelText(window, u"任务进度").count(QStringLiteral("第 5 / 共 987654 单")) ==
+                    kJobKindCount);
+        QTRY_VERIFY2(labelText(window, u"登录状态").startsWith(QStringLiteral("已登录：wwww")),
+                     qPrintable(labelText(window, u"登录状态")));
         QVERIFY(!labelText(window, u"nextRunLabel").isEmpty());
         QVERIFY(!labelText(window, u"chainStateLabel").isEmpty());
         window.findChild<QAction*>(QStringLiteral("显示活动记录"))->setChecked(true);
@@ -212,7 +215,9 @@ class StatusBarTest : public QObject {
         QVERIFY(box);
         QVERIFY(box->width() >= noticeBoxWidth(box->windowTitle()));
         QVERIFY(noticeBoxWidth(QStringLiteral("信息：")) >=
-                QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(QStringLiteral("信息：")) + 150);
+                QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                        .horizontalAdvance(QStringLiteral("信息：")) +
+                    150);
         box->close();
     }
 };

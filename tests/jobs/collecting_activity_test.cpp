@@ -90,5 +90,26 @@ TEST(CollectingActivity, AReaderKeepingItsPlaceGetsEachLineOnceWhileAJobTells) {
     EXPECT_EQ(sink.lastProgress(JobKind::SalesFetch), "");
 }
 
+// A count stays with the texts that follow it until a new run's empty text; a text told with the
+// count is marked as telling the same.
+TEST(CollectingActivityTest, CountStaysUntilTheNextRun) {
+    CollectingActivity sink;
+    sink.progress(JobKind::BatchShipping, "扫描：第 3 行", 3, 40);
+    CollectingActivity::Progress told = sink.lastProgressWithCount(JobKind::BatchShipping);
+    EXPECT_EQ(told.text, "扫描：第 3 行");
+    EXPECT_EQ(told.done, 3);
+    EXPECT_EQ(told.total, 40);
+    EXPECT_TRUE(told.textWithCount);
+    sink.progress(JobKind::BatchShipping, "发货：订单 7");
+    told = sink.lastProgressWithCount(JobKind::BatchShipping);
+    EXPECT_EQ(told.text, "发货：订单 7");
+    EXPECT_EQ(told.done, 3);
+    EXPECT_FALSE(told.textWithCount);
+    sink.progress(JobKind::BatchShipping, "");
+    told = sink.lastProgressWithCount(JobKind::BatchShipping);
+    EXPECT_EQ(told.total, 0);
+    EXPECT_EQ(sink.lastProgressWithCount(JobKind::SalesFetch).total, 0);
+}
+
 } // namespace
 } // namespace dropship
