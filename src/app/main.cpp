@@ -3,10 +3,11 @@
 // Options: --endpoints FILE, --sim-origin-base ORIGIN (see web/endpoints_config.h); the unattended
 // run --run-chain [STEPS] [--quit-when-done] [--login-timeout SECONDS] [--with-1688]
 // [--sim-login USER:PASSWORD], and --pacing-scale FACTOR against the simulator (see
-// app/run_options.h). The list files live in the current working folder, which one program at a
-// time may use (exit status 8 for a second one).
+// app/run_options.h); --help, --version (app/command_line.h). The list files live in the current
+// working folder, which one program at a time may use (exit status 8 for a second one).
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/run_options.h"
 #include "app/termination_watcher.h"
@@ -19,10 +20,30 @@
 #include <QTimer>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 int main(int argc, char* argv[]) {
     const std::vector<std::string> args(argv, argv + argc);
+    const dropship::CommandLineCheck check = dropship::checkCommandLine(args);
+    switch (check.action) {
+    case dropship::CommandLineCheck::Action::Help:
+    case dropship::CommandLineCheck::Action::Version:
+        std::fputs(check.text.c_str(), stdout);
+        return 0;
+    case dropship::CommandLineCheck::Action::Refuse:
+        std::fputs(check.text.c_str(), stderr);
+        return static_cast<int>(dropship::RunExitCode::BadOptions);
+    case dropship::CommandLineCheck::Action::Start:
+        break;
+    }
+    const std::string sandbox = dropship::browserSandboxProblem(
+        geteuid() == 0, qEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX").toStdString(),
+        qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").toStdString());
+    if (!sandbox.empty()) {
+        std::fputs(sandbox.c_str(), stderr);
+        return 1;
+    }
     const dropship::EndpointsResult endpoints = dropship::endpointsFromCommandLine(args);
     if (!endpoints.error.empty()) {
         // Running against the real marketplace when the user asked for other hosts would be worse

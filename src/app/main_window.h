@@ -80,8 +80,10 @@ class MainWindow : public QWidget, public CommandViews {
     QStatusBar* statusBar() const { return m_ui.statusBar; }
     // Sales: the last month up to now; purchases: today.
     void fillDateBoxes();
-    // Ticks or clears 选择框1 (the wholesale site's orders are fetched too).
-    void setIncludeWholesale(bool include);
+    // Ticks or clears 选择框1 (the wholesale site's orders are fetched too); with remember false,
+    // for now only: the choice the window remembers between starts stays as it was.
+    void setIncludeWholesale(bool include, bool remember = true);
+    bool includesWholesale() const;
     JobMonitor& jobMonitor() { return *m_monitor; }
     // The bar over the login tab's page while the owner has it, and the notices that reach the owner
     // away from the window (the tray, or the title and the status bar).
@@ -257,6 +259,7 @@ class MainWindow : public QWidget, public CommandViews {
     bool m_listsSaved = false;
     bool m_unattended = false;
     JobKind m_lastJob = JobKind::SalesFetch; // the job whose run a save follows, for the activity log
+    bool m_rememberWholesale = true; // whether a change of 选择框1 is the user's choice to remember
     ListUndo m_undo;
     std::unique_ptr<QSettings> m_viewSettings;
     std::array<std::uint64_t, 2> m_savedChanges{}; // purchase, sales: changeCount() at the last save

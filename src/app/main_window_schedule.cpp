@@ -61,8 +61,10 @@ void MainWindow::wireChain() {
     m_ui.scheduleEnabled->setChecked(preferences.readBool(kScheduleEnabledKey, false));
     m_schedule->setEnabled(m_ui.scheduleEnabled->isChecked());
     showNextRun();
-    connect(m_ui.includeWholesale, &QCheckBox::toggled, this,
-            [this](bool on) { m_app.preferences().write(kIncludeWholesaleKey, on); });
+    connect(m_ui.includeWholesale, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_rememberWholesale)
+            m_app.preferences().write(kIncludeWholesaleKey, on);
+    });
     connect(m_ui.scheduleEnabled, &QCheckBox::toggled, this, [this](bool on) {
         m_app.preferences().write(kScheduleEnabledKey, on);
         m_schedule->setEnabled(on);
@@ -73,8 +75,14 @@ void MainWindow::wireChain() {
     });
 }
 
-void MainWindow::setIncludeWholesale(bool include) {
+void MainWindow::setIncludeWholesale(bool include, bool remember) {
+    m_rememberWholesale = remember;
     m_ui.includeWholesale->setChecked(include);
+    m_rememberWholesale = true;
+}
+
+bool MainWindow::includesWholesale() const {
+    return m_ui.includeWholesale->isChecked();
 }
 
 void MainWindow::showNextRun() {

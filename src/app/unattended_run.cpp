@@ -42,8 +42,11 @@ void UnattendedRun::begin() {
     m_window.jobs().setUnattendedLimits(limits);
     connect(&m_window, &MainWindow::listSaveFailed, this,
             [this](const QString& message) { m_saveFailure = message; });
-    if (m_options.withWholesale)
-        m_window.setIncludeWholesale(true);
+    if (m_options.withWholesale) {
+        // For this run only: the box the user ticks or clears for good stays as they left it.
+        m_wholesaleBefore = m_window.includesWholesale();
+        m_window.setIncludeWholesale(true, false);
+    }
     m_loginDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_options.loginTimeoutSeconds);
     if (m_options.simulatorLogin && !hasSession()) {
         const std::string credentials = *m_options.simulatorLogin;
@@ -111,6 +114,8 @@ void UnattendedRun::finish(RunExitCode code, QString message) {
     if (m_finished)
         return;
     m_finished = true;
+    if (m_wholesaleBefore)
+        m_window.setIncludeWholesale(*m_wholesaleBefore, false);
     if (m_options.quitWhenDone)
         m_window.close(); // saves both lists; a failure is told and noted here
     // Whatever the steps did, rows that could not be saved are lost to the next run.

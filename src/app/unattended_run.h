@@ -55,6 +55,7 @@ class UnattendedRun : public QObject {
     bool m_finished = false;
     std::optional<RunExitCode> m_endedWith;
     QString m_saveFailure; // the last failed save's message, empty while every save went through
+    std::optional<bool> m_wholesaleBefore; // 选择框1 before --with-1688 ticked it for the run
 };
 
 } // namespace dropship

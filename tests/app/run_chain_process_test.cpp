@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <unistd.h>
 
 namespace dropship::test {
 
@@ -40,17 +41,20 @@ class RunChainProcessTest : public QObject {
         return runDeskIn(m_folder.path(), args, errors);
     }
 
-    // Runs the program in folder; with a wrapper, as the wrapper's last arguments.
+    // Runs the program in folder; with a wrapper, as the wrapper's last arguments; without the
+    // environment variables named in unset.
     int runDeskIn(const QString& folder, const QStringList& args, QString* errors = nullptr,
-                  const QStringList& wrapper = {}) {
+                  const QStringList& wrapper = {}, QString* output = nullptr, const QStringList& unset = {}) {
         QProcess desk;
-        startDeskIn(desk, folder, args, wrapper);
-        return finishDesk(desk, errors);
+        startDeskIn(desk, folder, args, wrapper, unset);
+        return finishDesk(desk, errors, output);
     }
 
     void startDeskIn(QProcess& desk, const QString& folder, const QStringList& args,
-                     const QStringList& wrapper = {}) {
+                     const QStringList& wrapper = {}, const QStringList& unset = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : unset)
+            env.remove(name);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder.filePath(QStringLiteral("config")));
         desk.setProcessEnvironment(env);
         desk.setWorkingDirectory(folder);
@@ -64,7 +68,7 @@ class RunChainProcessTest : public QObject {
     }
 
     // Its exit status once it ends (-1 when it crashed or ran for more than two minutes).
-    static int finishDesk(QProcess& desk, QString* errors = nullptr) {
+    static int finishDesk(QProcess& desk, QString* errors = nullptr, QString* output = nullptr) {
         if (!desk.waitForFinished(120000)) {
             desk.kill();
             desk.waitForFinished();
@@ -72,6 +76,8 @@ class RunChainProcessTest : public QObject {
         }
         if (errors)
             *errors = QString::fromUtf8(desk.readAllStandardError());
+        if (output)
+            *output = QString::fromUtf8(desk.readAllStandardOutput());
         return desk.exitStatus() == QProcess::NormalExit ? desk.exitCode() : -1;
     }
 
@@ -84,6 +90,43 @@ class RunChainProcessTest : public QObject {
         m_consignOrigin = m_sim.origin(QStringLiteral("consign"));
         m_workbenchOrigin = m_sim.origin(QStringLiteral("sellerWorkbench"));
         QVERIFY(!m_consignOrigin.isEmpty() && !m_workbenchOrigin.isEmpty());
+    }
+
+    // What the program says before anything starts: its usage and version, a refusal of what it
+    // does not know (nothing is started on the real hosts because of a typing error), and why it
+    // cannot start as root with the browser's sandbox on.
+    void startsOnlyOnACommandLineItKnows_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("unset");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("says"); // on standard output for status 0, else standard error
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << QStringList() << 0
+                              << QStringLiteral("用法: dropship-desk");
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << QStringList() << 0
+                                 << QStringLiteral("dropship-desk 1.");
+        QTest::newRow("a mistyped option") << QStringList{QStringLiteral("--sim-orign-base"), QStringLiteral("x")}
+                                           << QStringList() << 2 << QStringLiteral("不认识的选项 --sim-orign-base");
+        QTest::newRow("a stray argument") << QStringList{QStringLiteral("run-chain")} << QStringList() << 2
+                                          << QStringLiteral("多余的参数 run-chain");
+        QTest::newRow("the simulator's sign-on on the real hosts")
+            << QStringList{QStringLiteral("--run-chain"), QStringLiteral("--sim-login"), QStringLiteral("demo:demo")}
+            << QStringList() << 2 << QStringLiteral("--sim-login 只能登录模拟器");
+        QTest::newRow("root with the sandbox on")
+            << QStringList{QStringLiteral("--sim-origin-base"), m_simBase}
+            << QStringList{QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")} << 1
+            << QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1");
+    }
+    void startsOnlyOnACommandLineItKnows() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, unset);
+        QFETCH(int, status);
+        QFETCH(QString, says);
+        if (!unset.isEmpty() && geteuid() != 0)
+            QSKIP("the sandbox stops only root");
+        QString errors;
+        QString output;
+        QCOMPARE(runDeskIn(m_folder.path(), args, &errors, {}, &output, unset), status);
+        QVERIFY2((status == 0 ? output : errors).contains(says), qPrintable(errors + output));
     }
 
     void salesStepsFetchTheDemoOrders() {
@@ -112,6 +155,9 @@ class RunChainProcessTest : public QObject {
                      QStringLiteral("--sim-login"), QStringLiteral("demo:demo")},
                     &errors);
         QVERIFY2(status == 0, qPrintable(QStringLiteral("status %1: %2").arg(status).arg(errors)));
+        // --with-1688 was for that run: the box the window remembers was not ticked for good.
+        QFile remembered(m_folder.filePath(QStringLiteral("config/dropship-desk/window.ini")));
+        QVERIFY(!remembered.open(QIODevice::ReadOnly) || !remembered.readAll().contains("includeWholesale=true"));
 
         OrderList purchases(PurchaseColumn::Count);
         loadSaved(purchases, kPurchaseListFile);
