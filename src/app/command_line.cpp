@@ -13,9 +13,9 @@ constexpr std::array<std::string_view, 5> kWithValue{"--endpoints", "--sim-origi
 constexpr std::array<std::string_view, 3> kFlags{"--run-chain", "--quit-when-done", "--with-1688"};
 // Qt's own, which QApplication takes off the command line (with one dash or two).
 constexpr std::array<std::string_view, 15> kQtWithValue{
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-    "qwindowicon", "qwindowtitle", "session", "style", "stylesheet",
-    "display", "geometry", "title", "name", "qmljsdebugger"};
+    "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",
+    "display",     "geometry",           "title",         "name",   "qmljsdebugger"};
 constexpr std::array<std::string_view, 5> kQtFlags{"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 template <std::size_t N> bool among(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -104,7 +104,8 @@ CommandLineCheck checkCommandLine(const std::vector<std::string>& args) {
 
 std::string browserSandboxProblem(bool runAsRoot, const std::string& disableSandboxVariable,
                                   const std::string& chromiumFlags) {
-    if (!runAsRoot || !disableSandboxVariable.empty() || chromiumFlags.find("--no-sandbox") != std::string::npos)
+    if (!runAsRoot || !disableSandboxVariable.empty() ||
+        chromiumFlags.find("--no-sandbox") != std::string::npos)
         return {};
     return "dropship-desk: 以 root 身份运行时，内置浏览器（Chromium）的沙箱无法启动，程序不能运行。\n"
            "请用普通用户运行；确需以 root 运行时，先设置环境变量 QTWEBENGINE_DISABLE_SANDBOX=1。\n";

@@ -132,7 +132,8 @@ void JobMonitor::refresh() {
         std::string text;
         for (const CollectingActivity::Line& line : lines) {
             const std::string shown =
-                clockTimeText(line.time) + " [" + jobName(line.kind).toStdString() + "] " + line.text;
+                clockTimeText(line.time) + " [" +
+                (line.byOwner ? std::string("操作") : jobName(line.kind).toStdString()) + "] " + line.text;
             if (m_views.log)
                 m_views.log->appendPlainText(QString::fromStdString(shown));
             text += shown + "\n";

@@ -140,10 +140,12 @@ void MainWindow::setImportFileText(const std::string& gbkText) {
 }
 
 void MainWindow::showInformation(const std::string& gbkText) {
+    logCommand("提示：" + gbkToUtf8(gbkText));
     m_notices->information(gbkText, {});
 }
 
 void MainWindow::showWarning(const std::string& gbkText) {
+    logCommand("提示：" + gbkToUtf8(gbkText));
     noticeBox(QMessageBox::Warning, QStringLiteral("信息："), fromGbk(gbkText), this)->show();
 }
 

@@ -234,6 +234,10 @@ class MainWindow : public QWidget, public CommandViews {
     void deleteCurrentRow(QTableView* view, OrderTableModel& model, OrderList& list, const char* label);
     void deleteAllRows(OrderTableModel& model, OrderList& list, const char* label);
     void clearScanColumn();
+    // A line of the activity log for a command of the owner's (UTF-8).
+    void logCommand(const std::string& utf8Line);
+    std::string listName(const OrderList& list) const; // 卖家订单 or 买家订单
+    std::string orderNumberOf(const OrderList& list, RowId row) const;
 
     Application& m_app;
     std::shared_ptr<OrderList> m_purchases;

@@ -10,6 +10,7 @@
 #include "model/list_commands.h"
 #include "model/order_columns.h"
 #include "shipping/shipping_journal.h"
+#include "text/gbk.h"
 #include "text/gbk_qstring.h"
 
 #include <QAction>
@@ -41,8 +42,10 @@ void MainWindow::wireCommands() {
             [this] { deleteAllRows(*m_salesModel, *m_sales, "清空全部订单"); });
     connect(m_ui.clearScanned, &QPushButton::clicked, this, &MainWindow::clearScanColumn);
     connect(m_ui.exportExcel, &QPushButton::clicked, this, [this] {
-        if (const auto& command = m_app.exportCommand())
+        if (const auto& command = m_app.exportCommand()) {
+            logCommand("导出到EXCEL：买家订单 " + std::to_string(m_purchases->rowCount()) + " 行");
             command(*this);
+        }
     });
     connect(m_ui.shippingJournal, &QPushButton::clicked, this, [this] {
         auto* window =
@@ -55,11 +58,15 @@ void MainWindow::wireCommands() {
         auto* window = new PreviewWindow(m_sales, m_purchases, config().workingFolder / kShippingJournalFile,
                                          config().workingFolder, this);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        connect(window, &PreviewWindow::exported, this,
+                [this](const QString& file) { logCommand("导出匹配预览：" + file.toStdString()); });
         window->show();
     });
     connect(m_ui.importOrders, &QPushButton::clicked, this, [this] {
-        if (const auto& command = m_app.importCommand())
+        if (const auto& command = m_app.importCommand()) {
+            logCommand("导入订单");
             command(*this);
+        }
     });
 
     auto onItem = [](QMenu* menu, const char16_t* item, auto action) {
@@ -152,12 +159,28 @@ void MainWindow::popUpMenu(QTableView* view, QMenu* menu, const QPoint& position
     menu->popup(view->viewport()->mapToGlobal(position));
 }
 
+void MainWindow::logCommand(const std::string& utf8Line) {
+    if (const auto& activity = m_app.activity())
+        activity->command(utf8Line);
+}
+
+std::string MainWindow::listName(const OrderList& list) const {
+    return &list == m_sales.get() ? "卖家订单" : "买家订单";
+}
+
+std::string MainWindow::orderNumberOf(const OrderList& list, RowId row) const {
+    const int column = &list == m_sales.get() ? static_cast<int>(SalesColumn::OrderNumber)
+                                              : static_cast<int>(PurchaseColumn::OrderNumber);
+    return gbkToUtf8(list.cell(row, column));
+}
+
 void MainWindow::setCurrentCells(QTableView* view, OrderTableModel& model, OrderList& list, const char* label,
                                  std::vector<std::pair<int, std::string>> cells) {
     const RowId row = currentRowId(view, model);
     if (row == 0)
         return;
-    m_undo.setCells(list, row, cells, label);
+    if (m_undo.setCells(list, row, cells, label))
+        logCommand(std::string(label) + "：" + listName(list) + " 订单号 " + orderNumberOf(list, row));
     model.flushChanges();
     updateUndoAction();
 }
@@ -174,20 +197,25 @@ void MainWindow::deleteCurrentRow(QTableView* view, OrderTableModel& model, Orde
     if (row == 0)
         return;
     keepCopyBeforeRemoval(list);
-    m_undo.deleteRow(list, row, label);
+    const std::string order = orderNumberOf(list, row);
+    if (m_undo.deleteRow(list, row, label))
+        logCommand(std::string(label) + "：" + listName(list) + " 订单号 " + order);
     model.flushChanges();
     updateUndoAction();
 }
 
 void MainWindow::deleteAllRows(OrderTableModel& model, OrderList& list, const char* label) {
     keepCopyBeforeRemoval(list);
-    m_undo.deleteAll(list, label);
+    const int rows = list.rowCount();
+    if (m_undo.deleteAll(list, label))
+        logCommand(std::string(label) + "：" + listName(list) + " " + std::to_string(rows) + " 行");
     model.flushChanges();
     updateUndoAction();
 }
 
 void MainWindow::clearScanColumn() {
-    m_undo.setColumn(*m_sales, SalesColumn::Scanned, std::string(), "清空扫描列");
+    if (m_undo.setColumn(*m_sales, SalesColumn::Scanned, std::string(), "清空扫描列"))
+        logCommand("清空扫描列：卖家订单 " + std::to_string(m_sales->rowCount()) + " 行");
     m_salesModel->flushChanges();
     updateUndoAction();
 }

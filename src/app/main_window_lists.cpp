@@ -149,10 +149,15 @@ void MainWindow::updateUndoAction() {
 }
 
 void MainWindow::undoListCommand() {
+    const int rowsBefore = m_purchases->rowCount() + m_sales->rowCount();
     const std::optional<ListUndo::Undone> undone = m_undo.undo();
     updateUndoAction();
-    if (undone)
-        showUndoneRow(*undone);
+    if (!undone)
+        return;
+    const int restored = m_purchases->rowCount() + m_sales->rowCount() - rowsBefore;
+    logCommand("撤销“" + undone->label + "”：" + listName(*undone->list) +
+               (restored > 0 ? " 恢复 " + std::to_string(restored) + " 行" : std::string()));
+    showUndoneRow(*undone);
 }
 
 // Shows the list the undo changed and selects the first row it brought back.

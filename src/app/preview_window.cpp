@@ -192,13 +192,19 @@ void PreviewWindow::showCounts() {
 
 std::optional<std::filesystem::path> PreviewWindow::exportShown() {
     const TextLines shown = m_lines ? m_model->shownLines() : TextLines();
-    return exportCsv(m_exportFolder, "匹配预览", tableCsv(previewColumnCaptions(), shown), shown.size(),
-                     *m_status);
+    auto file = exportCsv(m_exportFolder, "匹配预览", tableCsv(previewColumnCaptions(), shown), shown.size(),
+                          *m_status);
+    if (file)
+        emit exported(QString::fromStdString(file->string()));
+    return file;
 }
 
 std::optional<std::filesystem::path> PreviewWindow::exportShownAsWorkbook() {
     const TextLines shown = m_lines ? m_model->shownLines() : TextLines();
-    return exportWorkbook(m_exportFolder, "匹配预览", previewColumnCaptions(), shown, *m_status);
+    auto file = exportWorkbook(m_exportFolder, "匹配预览", previewColumnCaptions(), shown, *m_status);
+    if (file)
+        emit exported(QString::fromStdString(file->string()));
+    return file;
 }
 
 } // namespace dropship

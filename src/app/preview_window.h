@@ -53,7 +53,8 @@ class PreviewWindow : public QDialog {
     bool isSettled() const { return m_lines && !m_typing.isActive() && m_shownGeneration == m_generation; }
 
   signals:
-    void settled(); // isSettled() has become true
+    void settled();                     // isSettled() has become true
+    void exported(const QString& file); // a file was written (UTF-8 path)
 
   private:
     void showLines(std::shared_ptr<const TextLines> lines);

@@ -52,6 +52,12 @@ void CollectingActivity::forgetShippingTally() {
     m_tally.reset();
 }
 
+void CollectingActivity::command(std::string utf8Line) {
+    const auto time = lineTime();
+    std::lock_guard lock(m_mutex);
+    m_lines.push_back({JobKind::SalesFetch, std::move(utf8Line), time, true});
+}
+
 std::string CollectingActivity::lastProgress(JobKind kind) const {
     std::lock_guard lock(m_mutex);
     return m_progress[static_cast<int>(kind)].text;

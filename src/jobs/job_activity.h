@@ -49,11 +49,15 @@ class CollectingActivity : public JobActivity {
         // When it was told, to a few milliseconds: the coarse clock costs a job that tells a line
         // for every row a sixth of the precise one's cost.
         std::chrono::system_clock::time_point time;
+        bool byOwner = false; // a command of the owner's (kind means nothing then), not a job's line
     };
     void progress(JobKind kind, std::string utf8Text) override;
     void progress(JobKind kind, std::string utf8Text, int done, int total) override;
     void activity(JobKind kind, std::string utf8Line) override;
     void shippingTally(const ShippingTally& tally) override;
+    // A line of what the owner did by hand (deleted, cleared, undid, marked, imported, exported), so
+    // that the log tells the whole day.
+    void command(std::string utf8Line);
 
     std::string lastProgress(JobKind kind) const;
     // The last batch run's tally since forgetShippingTally(); none when no run told one.

@@ -1,5 +1,6 @@
 // The main window: its controls, start-up and the saves at the end, and the list commands.
 
+#include "app/job_monitor.h"
 #include "app/termination_watcher.h"
 #include "app_test_support.h"
 #include "listmodel/order_table_model.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -499,6 +501,46 @@ class MainWindowTest : public QObject {
         fillPurchases(*window);
         child<QPushButton>(*window, QStringLiteral("按钮_全部清空"))->click();
         QCOMPARE(purchaseView(*window)->model()->rowCount(), 0);
+    }
+
+    // The owner's own commands go into the activity log beside the jobs' lines, so a day can be told
+    // from the log alone.
+    void ownersCommandsAreLogged() {
+        auto window = makeWindow();
+        for (int row = 0; row < 3; ++row)
+            window->sales().appendRows({{std::to_string(row + 1), "", "S" + std::to_string(row), "", "", "",
+                                         "", "", "", "", "", utf8ToGbk("已扫描")}});
+        QCoreApplication::processEvents();
+        const QString menu = QStringLiteral("卖家菜单");
+        salesView(*window)->selectRow(1);
+        trigger(*window, menu, QStringLiteral("标记为已发货"));
+        trigger(*window, menu, QStringLiteral("删除此条"));
+        child<QPushButton>(*window, QStringLiteral("按钮1"))->click();
+        trigger(*window, menu, QStringLiteral("删除全部"));
+        window->undoListCommand();
+        window->app().setExportCommand(
+            [](CommandViews& views) { views.showInformation(utf8ToGbk("导出完成")); });
+        child<QPushButton>(*window, QStringLiteral("按钮1导出到EXCEL"))->click();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(widget))
+                widget->close();
+
+        QStringList logged;
+        for (const CollectingActivity::Line& line : window->app().activity()->activityLines())
+            if (line.byOwner)
+                logged << QString::fromStdString(line.text);
+        QCOMPARE(logged, (QStringList{QStringLiteral("标记为已发货：卖家订单 订单号 S1"),
+                                      QStringLiteral("删除此条：卖家订单 订单号 S1"),
+                                      QStringLiteral("清空扫描列：卖家订单 2 行"),
+                                      QStringLiteral("删除全部：卖家订单 2 行"),
+                                      QStringLiteral("撤销“删除全部”：卖家订单 恢复 2 行"),
+                                      QStringLiteral("导出到EXCEL：买家订单 0 行"),
+                                      QStringLiteral("提示：导出完成")}));
+        // In the panel and the day's file as the owner's, not a job's.
+        window->jobMonitor().refresh();
+        QVERIFY(child<QPlainTextEdit>(*window, QStringLiteral("活动记录"))
+                    ->toPlainText()
+                    .contains(QStringLiteral("[操作] 删除全部：卖家订单 2 行")));
     }
 
     void screenshotsOfEachTab() {

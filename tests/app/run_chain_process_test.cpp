@@ -104,12 +104,14 @@ class RunChainProcessTest : public QObject {
                               << QStringLiteral("用法: dropship-desk");
         QTest::newRow("version") << QStringList{QStringLiteral("--version")} << QStringList() << 0
                                  << QStringLiteral("dropship-desk 1.");
-        QTest::newRow("a mistyped option") << QStringList{QStringLiteral("--sim-orign-base"), QStringLiteral("x")}
-                                           << QStringList() << 2 << QStringLiteral("不认识的选项 --sim-orign-base");
+        QTest::newRow("a mistyped option")
+            << QStringList{QStringLiteral("--sim-orign-base"), QStringLiteral("x")} << QStringList() << 2
+            << QStringLiteral("不认识的选项 --sim-orign-base");
         QTest::newRow("a stray argument") << QStringList{QStringLiteral("run-chain")} << QStringList() << 2
                                           << QStringLiteral("多余的参数 run-chain");
         QTest::newRow("the simulator's sign-on on the real hosts")
-            << QStringList{QStringLiteral("--run-chain"), QStringLiteral("--sim-login"), QStringLiteral("demo:demo")}
+            << QStringList{QStringLiteral("--run-chain"), QStringLiteral("--sim-login"),
+                           QStringLiteral("demo:demo")}
             << QStringList() << 2 << QStringLiteral("--sim-login 只能登录模拟器");
         QTest::newRow("root with the sandbox on")
             << QStringList{QStringLiteral("--sim-origin-base"), m_simBase}
@@ -157,7 +159,8 @@ class RunChainProcessTest : public QObject {
         QVERIFY2(status == 0, qPrintable(QStringLiteral("status %1: %2").arg(status).arg(errors)));
         // --with-1688 was for that run: the box the window remembers was not ticked for good.
         QFile remembered(m_folder.filePath(QStringLiteral("config/dropship-desk/window.ini")));
-        QVERIFY(!remembered.open(QIODevice::ReadOnly) || !remembered.readAll().contains("includeWholesale=true"));
+        QVERIFY(!remembered.open(QIODevice::ReadOnly) ||
+                !remembered.readAll().contains("includeWholesale=true"));
 
         OrderList purchases(PurchaseColumn::Count);
         loadSaved(purchases, kPurchaseListFile);
