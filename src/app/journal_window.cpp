@@ -1,5 +1,6 @@
 #include "app/journal_window.h"
 
+#include "app/date_box_check.h"
 #include "app/table_export.h"
 #include "text/gbk_qstring.h"
 
@@ -92,7 +93,9 @@ JournalWindow::JournalWindow(std::filesystem::path journalFile, std::filesystem:
 }
 
 JournalFilter JournalWindow::filter() const {
-    JournalFilter filter{m_from->text().trimmed().toStdString(), m_to->text().trimmed().toStdString(),
+    // A day that is not one is left out of the filter (showFiltered says why).
+    JournalFilter filter{readDateBox(QStringLiteral("从"), m_from->text()).day.toStdString(),
+                         readDateBox(QStringLiteral("到"), m_to->text()).day.toStdString(),
                          toGbk(m_order->text().trimmed()), toGbk(m_waybill->text().trimmed()), std::nullopt};
     if (m_outcome->currentIndex() > 0)
         filter.outcome = static_cast<AttemptOutcome>(m_outcome->currentData().toInt());
@@ -118,7 +121,12 @@ void JournalWindow::showFiltered() {
     for (const JournalEntry& entry : m_shown)
         lines.push_back(journalCells(entry));
     fillTable(*m_table, lines);
-    m_status->setText(QStringLiteral("共 %1 条，显示 %2 条").arg(m_entries.size()).arg(m_shown.size()));
+    QString status = QStringLiteral("共 %1 条，显示 %2 条").arg(m_entries.size()).arg(m_shown.size());
+    for (const auto& [caption, box] :
+         {std::pair{QStringLiteral("从"), m_from}, std::pair{QStringLiteral("到"), m_to}})
+        if (const QString problem = readDateBox(caption, box->text()).problem; !problem.isEmpty())
+            status += QStringLiteral("。") + problem;
+    m_status->setText(status);
 }
 
 bool JournalWindow::releaseSelectedOrder() {

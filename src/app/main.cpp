@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/qt_translations.h"
 #include "app/run_options.h"
 #include "app/termination_watcher.h"
 #include "app/unattended_run.h"
@@ -61,6 +62,10 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     dropship::prepareBrowserEngine();
     QApplication application(argc, argv);
+    if (!dropship::installQtTranslations(application))
+        std::fprintf(
+            stderr,
+            "dropship-desk: Qt's Chinese translations were not found; its own buttons stay in English\n");
 
     dropship::AppConfig config;
     config.endpoints = endpoints.endpoints;

@@ -225,6 +225,46 @@ class JournalWindowTest : public QObject {
         QVERIFY2(window.status()->text().startsWith(QStringLiteral("发货记录读不出来")),
                  qPrintable(window.status()->text()));
     }
+
+    // A date box that holds no real day is not used as a text to compare with (which showed nothing,
+    // or everything, without a word): the window says so and filters without it.
+    void impossibleDatesAreRefusedWithAWord_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("30 February") << "从日期"
+                                     << "2024-02-30" << 1 << true;
+        QTest::newRow("month 13") << "到日期"
+                                  << "2024-13-01" << 1 << true;
+        QTest::newRow("words") << "从日期"
+                               << "明天" << 1 << true;
+        QTest::newRow("a day after every attempt") << "从日期"
+                                                   << "9999-01-01" << 0 << false;
+        QTest::newRow("a day before every attempt") << "到日期"
+                                                    << "2000-01-01" << 0 << false;
+    }
+    void impossibleDatesAreRefusedWithAWord() {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(int, rows);
+        QFETCH(bool, refused);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const std::filesystem::path file = listPath(folder, kShippingJournalFile);
+        {
+            std::string error;
+            auto journal = ShippingJournal::open(file, error);
+            QVERIFY2(journal, error.c_str());
+            QVERIFY(journal->begin({"1001", utf8ToGbk("张三"), "P1", "YT100", utf8ToGbk("圆通速递"), "YTO"}));
+        }
+        JournalWindow window(file, folder.path().toStdString());
+        child<QLineEdit>(window, box)->setText(text);
+        QCOMPARE(window.table()->rowCount(), rows);
+        QCOMPARE(window.status()->text().contains(QStringLiteral("不是有效日期")), refused);
+        if (refused)
+            QVERIFY(window.status()->text().contains(text));
+    }
 };
 
 } // namespace dropship::test

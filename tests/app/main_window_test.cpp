@@ -1,6 +1,7 @@
 // The main window: its controls, start-up and the saves at the end, and the list commands.
 
 #include "app/job_monitor.h"
+#include "app/qt_translations.h"
 #include "app/termination_watcher.h"
 #include "app_test_support.h"
 #include "listmodel/order_table_model.h"
@@ -541,6 +542,14 @@ class MainWindowTest : public QObject {
         QVERIFY(child<QPlainTextEdit>(*window, QStringLiteral("活动记录"))
                     ->toPlainText()
                     .contains(QStringLiteral("[操作] 删除全部：卖家订单 2 行")));
+    }
+
+    // Qt's own buttons (message boxes, file dialogs) speak Chinese like the rest of the window.
+    void qtsOwnTextsAreChinese() {
+        QVERIFY(installQtTranslations(*QCoreApplication::instance()));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："), QStringLiteral("x"), QMessageBox::Ok);
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
     }
 
     void screenshotsOfEachTab() {
