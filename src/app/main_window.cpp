@@ -88,6 +88,10 @@ void MainWindow::setJobRoutine(JobKind kind, JobRoutine routine) {
     m_jobs->setRoutine(kind, std::move(routine));
 }
 
+void MainWindow::showSalesTab() {
+    m_ui.tabs->setCurrentIndex(2);
+}
+
 void MainWindow::openOnLoginTab(const std::string& url) {
     m_ui.tabs->setCurrentIndex(0);
     m_ui.loginBrowser->setUrl(QUrl(fromGbk(url)));

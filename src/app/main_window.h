@@ -90,6 +90,9 @@ class MainWindow : public QWidget, public CommandViews {
     HandoffBar* handoffBar() const { return m_handoffBar; }
     DeskNotices& deskNotices() { return *m_deskNotices; }
 
+    // The sales tab in front (after an unattended run, where its results are).
+    void showSalesTab();
+
     // CommandViews
     void openOnLoginTab(const std::string& url) override;
     void readLoginTabWhenLoaded(std::function<void(const std::string& gbkPage)> read) override;

@@ -131,7 +131,9 @@ void UnattendedRun::finish(RunExitCode code, QString message) {
         return;
     }
     // The window itself tells how a chain ended; only a run that never began needs a word here.
+    // The run's results are on the sales tab, not on the login tab the sign-on left in front.
     if (code != RunExitCode::NoSession) {
+        m_window.showSalesTab();
         emit ended(code);
         return;
     }

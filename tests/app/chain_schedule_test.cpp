@@ -5,9 +5,12 @@
 #include "app/chain_schedule.h"
 #include "app/job_chain.h"
 #include "app/job_controller.h"
+#include "app/preferences.h"
 #include "app/run_options.h"
+#include "app/unattended_run.h"
 #include "app_test_support.h"
 #include "clock/manual_clock.h"
+#include "web/cookie_ops.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -15,6 +18,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -228,6 +232,33 @@ class ChainScheduleTest : public QObject {
         QCOMPARE(salesRuns.load(), 1);
         QCOMPARE(finished[0][0].value<JobOutcome>(), JobOutcome::Stopped);
         QVERIFY(openBox(QStringLiteral("chainOutcomeBox"))); // told why it ended
+    }
+
+    // A run from the command line that leaves the window open (the demo) ends on the sales tab, where
+    // its results are, not on the login tab its sign-on brought to the front; --with-1688 ticked the
+    // box for that run only.
+    void anUnattendedRunEndsOnTheSalesTab() {
+        TestWindow window(config());
+        std::vector<JobKind> ran;
+        std::mutex mutex;
+        setRecordingRoutines(window, ran, mutex);
+        // A session is there already: the sign-on is not needed, the login tab is still shown.
+        QVERIFY(setCookie(window.app().cookies(), window.config().endpoints.cookieDomain, "_nk_", "demo"));
+        RunOptions options;
+        options.runChain = true;
+        options.steps = {JobKind::SalesFetch};
+        options.withWholesale = true;
+        options.simulatorLogin = "demo:demo";
+        UnattendedRun run(window.app(), window, options);
+        QSignalSpy ended(&run, &UnattendedRun::ended);
+        auto* tabs = child<QTabWidget>(window, QStringLiteral("选择夹1"));
+        run.begin();
+        QVERIFY(child<QCheckBox>(window, QStringLiteral("选择框1"))->isChecked());
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(tabs->currentIndex(), 2);
+        QCOMPARE(ran, std::vector<JobKind>{JobKind::SalesFetch});
+        QVERIFY(!child<QCheckBox>(window, QStringLiteral("选择框1"))->isChecked());
+        QVERIFY(!window.app().preferences().readBool(QStringLiteral("purchases/includeWholesale"), false));
     }
 
     void runOptions_data() {
