@@ -24,6 +24,7 @@ class QCheckBox;
 class QSpinBox;
 class QStatusBar;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -40,6 +41,9 @@ namespace dropship {
 
 class ChainSchedule;
 class DeskNotices;
+class DeskSummaryWatch;
+class OverviewPanel;
+class StateChips;
 class ElidedLabel;
 class GuiPoster;
 class HandoffBar;
@@ -89,6 +93,8 @@ class MainWindow : public QWidget, public CommandViews {
     // away from the window (the tray, or the title and the status bar).
     HandoffBar* handoffBar() const { return m_handoffBar; }
     DeskNotices& deskNotices() { return *m_deskNotices; }
+    // The day at a glance: the sales states behind the chips and the 概览 tab.
+    DeskSummaryWatch& deskSummary() { return *m_deskSummary; }
 
     // The sales tab in front (after an unattended run, where its results are).
     void showSalesTab();
@@ -160,6 +166,9 @@ class MainWindow : public QWidget, public CommandViews {
         QLineEdit* purchaseDisplay = nullptr;
         QTableView* salesView = nullptr;
         ListSearchBar* salesSearch = nullptr;
+        QHBoxLayout* salesFilterRow = nullptr; // the state chips and the search box
+        StateChips* stateChips = nullptr;
+        OverviewPanel* overview = nullptr;
         QLineEdit* salesStart = nullptr;
         QLineEdit* salesEnd = nullptr;
         QPushButton* salesFetch = nullptr;
@@ -214,6 +223,8 @@ class MainWindow : public QWidget, public CommandViews {
     void updateUndoAction();
     void showRowCounts();
     void showUndoneRow(const ListUndo::Undone& undone);
+    // main_window_overview.cpp
+    void wireOverview();
     // main_window_schedule.cpp
     void wireChain();
     void showNextRun();
@@ -258,6 +269,7 @@ class MainWindow : public QWidget, public CommandViews {
     HandoffPresenter* m_handoffPresenter = nullptr;
     std::shared_ptr<WindowOwnerDesk> m_ownerDesk;
     bool m_quitting = false; // the close is a quit: no question about the tray
+    DeskSummaryWatch* m_deskSummary = nullptr;
     Controls m_ui;
     FileChooser m_fileChooser;
     QMetaObject::Connection m_loginTabRead; // the read of the login tab's next loaded page, if any

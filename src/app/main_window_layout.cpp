@@ -4,6 +4,7 @@
 #include "app/chain_schedule.h"
 #include "app/list_search_bar.h"
 #include "app/main_window.h"
+#include "app/overview_panel.h"
 #include "app/plain_file_icons.h"
 #include "listmodel/order_table_model.h"
 
@@ -103,6 +104,8 @@ void MainWindow::buildControls() {
     m_ui.tabs->addTab(buildLoginTab(), QStringLiteral("帐号登录"));
     m_ui.tabs->addTab(buildPurchaseTab(), QStringLiteral("1.买家订单"));
     m_ui.tabs->addTab(buildSalesTab(), QStringLiteral("2.卖家订单"));
+    m_ui.overview = new OverviewPanel;
+    m_ui.tabs->addTab(m_ui.overview, QStringLiteral("概览"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 16, 9, 5);
@@ -246,9 +249,13 @@ QWidget* MainWindow::buildSalesTab() {
     m_ui.salesSearch =
         new ListSearchBar(QStringLiteral("搜索卖家订单"), m_ui.salesView, m_salesModel, m_sales, tab);
 
+    // The state chips go in front of the search box once the list view sorts and filters.
+    m_ui.salesFilterRow = new QHBoxLayout;
+    m_ui.salesFilterRow->addWidget(m_ui.salesSearch, 1);
+
     auto* layout = new QVBoxLayout(tab);
     layout->addLayout(top);
-    layout->addWidget(m_ui.salesSearch);
+    layout->addLayout(m_ui.salesFilterRow);
     layout->addWidget(m_ui.salesView, 1);
     layout->addLayout(bottom);
     return tab;

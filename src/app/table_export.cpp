@@ -56,11 +56,9 @@ std::optional<std::filesystem::path> exportCsv(const std::filesystem::path& fold
     return file;
 }
 
-std::optional<std::filesystem::path> exportWorkbook(const std::filesystem::path& folder,
-                                                    const std::string& utf8BaseName,
-                                                    const std::vector<std::string>& utf8Captions,
-                                                    const std::vector<std::vector<std::string>>& gbkLines,
-                                                    QLabel& status) {
+WorkbookWritten writeWorkbook(const std::filesystem::path& folder, const std::string& utf8BaseName,
+                              const std::vector<std::string>& utf8Captions,
+                              const std::vector<std::vector<std::string>>& gbkLines) {
     Sheet sheet;
     for (std::size_t column = 0; column < utf8Captions.size(); ++column)
         sheet.set(0, static_cast<int>(column), SheetCell{utf8Captions[column], CellKind::Text});
@@ -79,18 +77,28 @@ std::optional<std::filesystem::path> exportWorkbook(const std::filesystem::path&
         std::filesystem::rename(partial, file, moved);
     if (!written.ok() || moved) {
         std::filesystem::remove(partial, moved);
-        status.setText(
-            QStringLiteral("导出失败：") +
-            QString::fromStdString(written.ok() ? std::string("无法保存 ") + file.string() : written.error));
-        return std::nullopt;
+        return {std::nullopt, written.ok() ? std::string("无法保存 ") + file.string() : written.error, 0};
     }
-    QString text =
-        QStringLiteral("已导出 %1 条到 ").arg(gbkLines.size()) + QString::fromStdString(file.string());
-    if (!written.cutRows.empty())
-        text +=
-            QStringLiteral("（%1 条有内容超过一格能放的 32767 个字，已截断）").arg(written.cutRows.size());
-    status.setText(text);
-    return file;
+    return {file, std::string(), written.cutRows.size()};
+}
+
+QString WorkbookWritten::text(std::size_t lines) const {
+    if (!file)
+        return QStringLiteral("导出失败：") + QString::fromStdString(error);
+    QString told = QStringLiteral("已导出 %1 条到 ").arg(lines) + QString::fromStdString(file->string());
+    if (cutLines > 0)
+        told += QStringLiteral("（%1 条有内容超过一格能放的 32767 个字，已截断）").arg(cutLines);
+    return told;
+}
+
+std::optional<std::filesystem::path> exportWorkbook(const std::filesystem::path& folder,
+                                                    const std::string& utf8BaseName,
+                                                    const std::vector<std::string>& utf8Captions,
+                                                    const std::vector<std::vector<std::string>>& gbkLines,
+                                                    QLabel& status) {
+    const WorkbookWritten written = writeWorkbook(folder, utf8BaseName, utf8Captions, gbkLines);
+    status.setText(written.text(gbkLines.size()));
+    return written.file;
 }
 
 } // namespace dropship

@@ -27,6 +27,21 @@ std::optional<std::filesystem::path> exportCsv(const std::filesystem::path& fold
                                                const std::string& utf8BaseName, const std::string& csv,
                                                std::size_t lines, QLabel& status);
 
+// What writing a workbook came to: the file, or the reason (UTF-8) it was not written.
+struct WorkbookWritten {
+    std::optional<std::filesystem::path> file;
+    std::string error;
+    std::size_t cutLines = 0; // lines with a cell past what a cell holds, cut at the limit
+    // The outcome in the owner's words.
+    QString text(std::size_t lines) const;
+};
+
+// Writes the captions and lines to <folder>/<baseName><yyyyMMddhhmmss>.xlsx, every cell as text,
+// whole or not at all. Touches no widget: callable from any thread.
+WorkbookWritten writeWorkbook(const std::filesystem::path& folder, const std::string& utf8BaseName,
+                              const std::vector<std::string>& utf8Captions,
+                              const std::vector<std::vector<std::string>>& gbkLines);
+
 // Writes the captions and lines to <folder>/<baseName><yyyyMMddhhmmss>.xlsx, every cell as text, and
 // tells the outcome in status (naming the lines of a cell that was too long and was cut).
 std::optional<std::filesystem::path> exportWorkbook(const std::filesystem::path& folder,

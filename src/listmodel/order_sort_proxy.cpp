@@ -23,6 +23,15 @@ void OrderSortProxy::sort(int column, Qt::SortOrder order) {
     QSortFilterProxyModel::sort(column, order);
 }
 
+void OrderSortProxy::setRowFilter(std::function<bool(RowId)> accepts) {
+    m_accepts = std::move(accepts);
+    invalidateRowsFilter();
+}
+
+bool OrderSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    return !m_accepts || m_accepts(m_source->rowIdAt(sourceRow));
+}
+
 void OrderSortProxy::readAllKeys() {
     m_keys.clear();
     if (m_keyColumn < 0) {

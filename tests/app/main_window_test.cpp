@@ -173,10 +173,11 @@ class MainWindowTest : public QObject {
         QCOMPARE(window->size(), QSize(1233, 695));
         auto* tabs = child<QTabWidget>(*window, QStringLiteral("选择夹1"));
         QVERIFY(tabs);
-        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->count(), 4); // the three of the program, and the day at a glance
         QCOMPARE(tabs->tabText(0), QStringLiteral("帐号登录"));
         QCOMPARE(tabs->tabText(1), QStringLiteral("1.买家订单"));
         QCOMPARE(tabs->tabText(2), QStringLiteral("2.卖家订单"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("概览"));
         QVERIFY(tabs->widget(0)->isAncestorOf(window->loginBrowser()));
         QWebEngineView* hidden = window->hiddenBrowser();
         QCOMPARE(QRect(hidden->mapTo(window.get(), QPoint(0, 0)), hidden->size()), QRect(943, 2, 8, 13));
