@@ -2,8 +2,8 @@
 
 #include "app/application.h"
 #include "app/order_import_runner.h"
+#include "app/purchase_export_runner.h"
 #include "sheets/order_import.h"
-#include "sheets/purchase_export.h"
 #include "text/date_time_text.h"
 
 namespace dropship {
@@ -15,9 +15,9 @@ void wireSheetCommands(Application& app) {
     // The runner lives as long as the command that holds it (the application's).
     auto runner = std::make_shared<OrderImportRunner>(app.salesMerge(), sales, app.activity(), folder);
     app.setImportCommand([runner](CommandViews& views) { runner->start(views); });
-    app.setExportCommand([folder, purchases](CommandViews& views) {
-        runPurchaseExport(views, *purchases, folder, currentDateTime());
-    });
+    auto exporter =
+        std::make_shared<PurchaseExportRunner>(purchases, folder, [] { return currentDateTime(); });
+    app.setExportCommand([exporter](CommandViews& views) { exporter->start(views); });
 }
 
 } // namespace dropship

@@ -147,7 +147,7 @@ std::string exportFileName(const DateTime& now) {
 }
 
 ExportResult exportPurchaseList(const OrderList& purchases, const std::filesystem::path& folder,
-                                const DateTime& now) {
+                                const DateTime& now, std::stop_token stop) {
     ExportResult result;
     const std::string name = exportFileName(now);
     result.file = folder / name;
@@ -165,6 +165,11 @@ ExportResult exportPurchaseList(const OrderList& purchases, const std::filesyste
     if (!written.ok()) {
         ::unlink(temporary.c_str());
         result.error = result.file.string() + "：" + written.error;
+        return result;
+    }
+    if (stop.stop_requested()) {
+        ::unlink(temporary.c_str());
+        result.stopped = true;
         return result;
     }
     for (const int row : written.cutRows)
@@ -189,7 +194,12 @@ ExportResult exportPurchaseList(const OrderList& purchases, const std::filesyste
 
 void runPurchaseExport(CommandViews& views, const OrderList& purchases, const std::filesystem::path& folder,
                        const DateTime& now) {
-    const ExportResult result = exportPurchaseList(purchases, folder, now);
+    showPurchaseExportOutcome(views, exportPurchaseList(purchases, folder, now));
+}
+
+void showPurchaseExportOutcome(CommandViews& views, const ExportResult& result) {
+    if (result.stopped)
+        return;
     if (!result.ok()) {
         views.showWarning(utf8ToGbk("导出到EXCEL失败：" + result.error));
         return;

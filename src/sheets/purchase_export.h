@@ -10,6 +10,7 @@
 #include "text/date_time.h"
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -25,14 +26,15 @@ struct ExportResult {
     std::filesystem::path file; // the written workbook
     std::string error;          // UTF-8, naming the file; empty on success
     std::vector<int> cutRows;   // list rows (1-based) with a cell cut at a cell's limit
-    bool ok() const { return error.empty(); }
+    bool stopped = false;       // stopped before the workbook was moved to its name: nothing written
+    bool ok() const { return error.empty() && !stopped; }
 };
 
 // Writes the workbook beside its final name and moves it there only once it is complete, never
 // over an existing file: when the name is taken (two exports in one second) the workbook gets
-// "(2)", "(3)" … before ".xlsx".
+// "(2)", "(3)" … before ".xlsx". A stop asked for before that move leaves no file behind.
 ExportResult exportPurchaseList(const OrderList& purchases, const std::filesystem::path& folder,
-                                const DateTime& now);
+                                const DateTime& now, std::stop_token stop = {});
 
 // Why a file operation failed, in the owner's words ("磁盘已满"), from errno.
 std::string fileErrorText(int error);
@@ -41,5 +43,7 @@ std::string fileErrorText(int error);
 // naming the rows when a cell was too long for a spreadsheet and was cut.
 void runPurchaseExport(CommandViews& views, const OrderList& purchases, const std::filesystem::path& folder,
                        const DateTime& now);
+// The same command's words on an export already made.
+void showPurchaseExportOutcome(CommandViews& views, const ExportResult& result);
 
 } // namespace dropship

@@ -141,24 +141,65 @@ class SheetCommandsTest : public QObject {
         warning->close();
     }
 
+    // The workbooks of the purchase export in the working folder, those being written included.
+    std::vector<std::filesystem::path> exportFiles() const {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder()))
+            if (entry.path().filename().string().find("买家订单详情") != std::string::npos)
+                found.push_back(entry.path());
+        return found;
+    }
+    QProgressDialog* exportProgress() {
+        return m_window->findChild<QProgressDialog*>(QStringLiteral("导出进度"));
+    }
+
     void exportButtonWritesTheWorkbook() {
         std::vector<std::string> cells(PurchaseColumn::Count);
         cells[PurchaseColumn::OrderNumber] = "1234567890123456";
         cells[PurchaseColumn::WaybillNumber] = "773012345678901";
         m_window->purchases().appendRows({cells});
         button(QStringLiteral("按钮1导出到EXCEL"))->click();
+        // Written on a thread of its own from the list as it stood at the click: a row a job adds
+        // meanwhile is not in it.
+        QVERIFY(exportProgress());
+        cells[PurchaseColumn::OrderNumber] = "2234567890123456";
+        m_window->purchases().appendRows({cells});
+        QTRY_VERIFY(!exportProgress());
 
-        std::vector<std::filesystem::path> written;
-        for (const auto& entry : std::filesystem::directory_iterator(folder()))
-            if (entry.path().filename().string().starts_with("买家订单详情"))
-                written.push_back(entry.path());
+        const std::vector<std::filesystem::path> written = exportFiles();
         QCOMPARE(written.size(), std::size_t{1});
         QCOMPARE(written[0].extension().string(), std::string(".xlsx"));
         const SheetRead read = readXlsx(written[0]);
         QVERIFY2(read.ok(), read.error.c_str());
+        QCOMPARE(read.sheet.rowCount(), 1);
         QCOMPARE(read.sheet.text(0, PurchaseColumn::OrderNumber), std::string("1234567890123456"));
         QCOMPARE(read.sheet.text(0, PurchaseColumn::WaybillNumber), std::string("773012345678901"));
         QVERIFY(!openBox(WindowNotices::informationBoxName())); // no message on success
+    }
+
+    void stoppedExportLeavesNoFile() {
+        std::vector<std::vector<std::string>> rows(20000,
+                                                   std::vector<std::string>(PurchaseColumn::Count, "x"));
+        m_window->purchases().appendRows(std::move(rows));
+        button(QStringLiteral("按钮1导出到EXCEL"))->click();
+        QProgressDialog* progress = exportProgress();
+        QVERIFY(progress);
+        QVERIFY(progress->isVisible());
+        QVERIFY(progress->labelText().contains(QStringLiteral("20000 条")));
+        // A second press while it runs starts nothing more.
+        button(QStringLiteral("按钮1导出到EXCEL"))->click();
+        QCOMPARE(m_window->findChildren<QProgressDialog*>(QStringLiteral("导出进度")).size(), 1);
+        auto* stop = progress->findChild<QPushButton*>();
+        QCOMPARE(stop->text(), QStringLiteral("停止"));
+        stop->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!exportProgress(), 20000);
+        QCOMPARE(exportFiles(), std::vector<std::filesystem::path>{});
+        QVERIFY(!openBox(WindowNotices::informationBoxName()));
+
+        // The next press exports again.
+        button(QStringLiteral("按钮1导出到EXCEL"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!exportProgress(), 20000);
+        QCOMPARE(exportFiles().size(), std::size_t{1});
     }
 };
 
