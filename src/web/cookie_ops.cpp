@@ -1,5 +1,6 @@
 #include "web/cookie_ops.h"
 
+#include "text/ascii_case.h"
 #include "text/gbk.h"
 #include "web/http_target.h"
 
@@ -51,14 +52,6 @@ std::string trimmed(std::string_view text) {
     if (first == std::string_view::npos)
         return {};
     return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-}
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 bool writeNamedCookie(CookieStore& store, std::string_view host, std::string_view name,

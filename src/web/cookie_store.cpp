@@ -1,5 +1,6 @@
 #include "web/cookie_store.h"
 
+#include "text/ascii_case.h"
 #include "web/curl_global.h"
 #include "web/http_target.h"
 
@@ -45,13 +46,6 @@ bool wellFormed(const Cookie& c) {
     return !c.name.empty() && !hasByteOf(c.name, badInName) && !hasByteOf(c.value, badInValue) &&
            !bareDomain.empty() && bareDomain.front() != '.' && !hasByteOf(c.domain, badInDomain) &&
            !c.path.empty() && c.path.front() == '/' && !hasByteOf(c.path, badInPath);
-}
-
-std::string lowerAscii(std::string text) {
-    for (char& ch : text)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    return text;
 }
 
 // One line of libcurl's cookie list: [#HttpOnly_]domain TAB tailmatch TAB path TAB secure TAB

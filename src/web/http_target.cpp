@@ -1,5 +1,7 @@
 #include "web/http_target.h"
 
+#include "text/ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -21,13 +23,6 @@ bool hasControl(std::string_view text) {
         const auto byte = static_cast<unsigned char>(c);
         return byte < 0x20 || byte == 0x7F;
     });
-}
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 } // namespace
