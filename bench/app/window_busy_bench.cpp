@@ -1,6 +1,8 @@
 // How long the window's thread is busy at a stretch while the owner works on 100,000-row lists (the
 // sales list and the purchase list, most sales paired with a purchase): opening 预览匹配, typing in
-// its filter, sorting a list, typing in a list's search box, 删除全部 and undo on a sorted view.
+// its filter, sorting a list, typing in a list's search box, 删除全部 and undo on a sorted view, the
+// state chips above the sales list and the summary behind them and the 概览 tab, 导出到EXCEL of the
+// purchase list and 导出未匹配订单.
 //
 // A stretch is a time in which the thread does not turn to its event queue: what the owner sees as
 // a frozen window. Each benchmark
@@ -10,7 +12,10 @@
 // by, since the figure stands against what a person notices, not against another program.
 
 #include "app/application.h"
+#include "app/desk_summary_watch.h"
 #include "app/main_window.h"
+#include "app/sheet_wiring.h"
+#include "app/window_notices.h"
 #include "model/order_columns.h"
 #include "text/gbk.h"
 
@@ -25,6 +30,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -193,6 +200,7 @@ struct Desk {
         config.preferencesFile = folder.filePath(QStringLiteral("window.ini"));
         config.reportSaveFailure = [](const QString&) {};
         app = std::make_unique<Application>(std::move(config));
+        wireSheetCommands(*app);
         window = std::make_unique<MainWindow>(*app);
         fillLists(window->sales(), window->purchases());
         window->resize(1366, 740);
@@ -210,6 +218,20 @@ struct Desk {
     void sortSales(int column) {
         salesView()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         salesView()->sortByColumn(column, Qt::AscendingOrder);
+    }
+    // Waits (untimed) until the summary behind the chips and 概览 is current.
+    void settleSummary() {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (window->deskSummary().isSettled() && window->deskSummary().latest())
+                loop.quit();
+        });
+        poll.start(20);
+        loop.exec();
+    }
+    QPushButton* chip(const char* state) const {
+        return window->findChild<QPushButton*>(QStringLiteral("状态_") + QString::fromUtf8(state));
     }
     void restoreRows() {
         while (window->sales().rowCount() < kRows && window->listUndo().canUndo())
@@ -398,6 +420,90 @@ void BM_UndoDeleteAllOnSortedView(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UndoDeleteAllOnSortedView)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Pressing 未匹配 on the sales list sorted by recipient, then 全部 again.
+void BM_StateChips(benchmark::State& state) {
+    Desk& shared = desk();
+    shared.restoreRows();
+    shared.sortSales(SalesColumn::Recipient);
+    shared.settleSummary();
+    const int unmatched =
+        shared.window->deskSummary().latest()->counts[static_cast<std::size_t>(SalesState::Unmatched)];
+    for (auto _ : state) {
+        const Timing narrowed =
+            timeCommand([&] { shared.chip("未匹配")->click(); },
+                        [&] { return shared.salesView()->model()->rowCount() == unmatched; });
+        const Timing widened = timeCommand([&] { shared.chip("全部")->click(); },
+                                           [&] { return shared.salesView()->model()->rowCount() == kRows; });
+        report(state, narrowed);
+        state.counters["back_to_all_longest_busy_ms"] = widened.longestBusyMs;
+        state.counters["rows_unmatched"] = unmatched;
+    }
+}
+BENCHMARK(BM_StateChips)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A job writes one cell while the sales list shows only 未匹配 (sorted): the summary is worked out
+// again in the background and arrives at the chips, which narrow the 100,000 rows again, and at 概览.
+void BM_SummaryAfterAChange(benchmark::State& state) {
+    Desk& shared = desk();
+    shared.restoreRows();
+    shared.sortSales(SalesColumn::Recipient);
+    shared.settleSummary();
+    shared.chip("未匹配")->click();
+    settle();
+    int round = 0;
+    for (auto _ : state) {
+        const auto before = shared.window->deskSummary().latest();
+        const Timing timing = timeCommand(
+            [&] { shared.window->sales().setCell(0, SalesColumn::Message, std::to_string(++round)); },
+            [&] {
+                return shared.window->deskSummary().latest() != before &&
+                       shared.window->deskSummary().isSettled();
+            });
+        report(state, timing);
+    }
+    shared.chip("全部")->click();
+    settle();
+}
+BENCHMARK(BM_SummaryAfterAChange)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+QWidget* openNotice() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == WindowNotices::informationBoxName() && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+// 导出到EXCEL of the 100,000-row purchase list (no template in the folder).
+void BM_ExportPurchaseList(benchmark::State& state) {
+    Desk& shared = desk();
+    auto* button = shared.window->findChild<QPushButton*>(QStringLiteral("按钮1导出到EXCEL"));
+    for (auto _ : state) {
+        const Timing timing = timeCommand(
+            [button] { button->click(); },
+            [&] { return !shared.window->findChild<QProgressDialog*>(QStringLiteral("导出进度")); });
+        report(state, timing);
+        settle();
+    }
+}
+BENCHMARK(BM_ExportPurchaseList)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// 导出未匹配订单 from the 100,000-row sales list, until its notice shows.
+void BM_ExportUnmatched(benchmark::State& state) {
+    Desk& shared = desk();
+    shared.restoreRows();
+    shared.settleSummary();
+    auto* button = shared.window->findChild<QPushButton*>(QStringLiteral("导出未匹配订单"));
+    for (auto _ : state) {
+        const Timing timing =
+            timeCommand([button] { button->click(); }, [] { return openNotice() != nullptr; });
+        report(state, timing);
+        if (QWidget* notice = openNotice())
+            notice->close();
+        settle();
+    }
+}
+BENCHMARK(BM_ExportUnmatched)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 } // namespace dropship

@@ -21,7 +21,8 @@ std::chrono::year_month_day today() {
 
 } // namespace
 
-DeskSummaryWatch::DeskSummaryWatch(std::shared_ptr<const OrderList> sales, std::shared_ptr<const OrderList> purchases,
+DeskSummaryWatch::DeskSummaryWatch(std::shared_ptr<const OrderList> sales,
+                                   std::shared_ptr<const OrderList> purchases,
                                    std::filesystem::path journalFile, std::vector<QAbstractItemModel*> models,
                                    QObject* parent)
     : QObject(parent), m_sales(std::move(sales)), m_purchases(std::move(purchases)),
@@ -60,9 +61,9 @@ void DeskSummaryWatch::refresh() {
         std::optional<DeskSummary> summary = summarizeDesk(*sales, *purchases, journal, day, stop);
         if (!summary)
             return;
-        const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                  started)
-                                .count();
+        const auto tookMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                .count();
         auto result = std::make_shared<const DeskSummary>(std::move(*summary));
         QMetaObject::invokeMethod(
             this,
@@ -71,8 +72,8 @@ void DeskSummaryWatch::refresh() {
                     return; // a newer summary is on its way
                 m_working = false;
                 // A summary of a year's lists takes seconds: while a run writes all the time, the
-                // next one waits at least twice as long, so it never keeps a core busy alone.
-                m_pending.setInterval(static_cast<int>(std::max<long long>(kChangesSettleMs, 2 * tookMs)));
+                // next one waits at least as long as this one took, so it never keeps a core busy.
+                m_pending.setInterval(static_cast<int>(std::max<long long>(kChangesSettleMs, tookMs)));
                 m_latest = result;
                 emit updated(result);
                 if (m_changedMeanwhile) {

@@ -3,6 +3,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <cmath>
 
 namespace dropship {
 
@@ -15,8 +16,12 @@ ElidedLabel::ElidedLabel(const QString& objectName, int widestPreferred, QWidget
 
 QSize ElidedLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
-    const int width =
-        text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right();
+    // The text's width rounded up: elidedText() measures in fractions of a pixel, and cuts a text
+    // that is a fraction wider than the whole pixels it is given.
+    const int width = text().isEmpty()
+                          ? 0
+                          : static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1 +
+                                margins.left() + margins.right();
     return {std::min(width, m_widestPreferred), QLabel::sizeHint().height()};
 }
 
@@ -29,7 +34,7 @@ QSize ElidedLabel::minimumSizeHint() const {
 }
 
 bool ElidedLabel::isCut() const {
-    return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()) != text();
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {

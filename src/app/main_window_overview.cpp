@@ -43,7 +43,14 @@ void MainWindow::wireOverview() {
         m_ui.overview->showLastRun(QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm ")) +
                                    chainOutcomeText(outcome, step));
     });
-    auto showNext = [this] { m_ui.overview->showNextRun(m_ui.nextRun->text()); };
+    auto showNext = [this] {
+        const auto next = m_schedule->nextRun();
+        const auto msecs =
+            next ? std::chrono::duration_cast<std::chrono::milliseconds>(next->time_since_epoch()).count()
+                 : 0;
+        m_ui.overview->showNextRun(
+            next ? QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("MM-dd HH:mm")) : QString());
+    };
     connect(m_schedule, &ChainSchedule::nextRunChanged, this, showNext);
     showNext();
     m_ui.overview->showLastRun(QStringLiteral("还没有"));

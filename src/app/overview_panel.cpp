@@ -7,8 +7,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QStackedBarSeries>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 namespace dropship {
 
@@ -17,10 +17,11 @@ OverviewPanel::OverviewPanel(QWidget* parent) : QWidget(parent) {
     m_figures = new QWidget(this);
     auto* grid = new QGridLayout(m_figures);
     grid->setHorizontalSpacing(24);
-    const QStringList names{QStringLiteral("今天发货"),   QStringLiteral("今天失败"),     QStringLiteral("本周发货"),
-                            QStringLiteral("本周失败"),   QStringLiteral("待确认"),       QStringLiteral("等待快递单号"),
-                            QStringLiteral("未匹配"),     QStringLiteral("待发货"),       QStringLiteral("上次自动运行"),
-                            QStringLiteral("下次自动运行")};
+    const QStringList names{QStringLiteral("今天发货"),     QStringLiteral("今天失败"),
+                            QStringLiteral("本周发货"),     QStringLiteral("本周失败"),
+                            QStringLiteral("待确认"),       QStringLiteral("等待快递单号"),
+                            QStringLiteral("未匹配"),       QStringLiteral("待发货"),
+                            QStringLiteral("上次自动运行"), QStringLiteral("下次自动运行")};
     for (int n = 0; n < names.size(); ++n)
         addFigure(names[n], n / 4, n % 4);
     grid->setColumnStretch(8, 1);
@@ -81,9 +82,10 @@ void OverviewPanel::showSummary(const std::shared_ptr<const DeskSummary>& summar
             value->setText(text);
     };
     if (!summary) {
-        for (const QString& name : {QStringLiteral("今天发货"), QStringLiteral("今天失败"), QStringLiteral("本周发货"),
-                                    QStringLiteral("本周失败"), QStringLiteral("待确认"), QStringLiteral("等待快递单号"),
-                                    QStringLiteral("未匹配"), QStringLiteral("待发货")})
+        for (const QString& name :
+             {QStringLiteral("今天发货"), QStringLiteral("今天失败"), QStringLiteral("本周发货"),
+              QStringLiteral("本周失败"), QStringLiteral("待确认"), QStringLiteral("等待快递单号"),
+              QStringLiteral("未匹配"), QStringLiteral("待发货")})
             set(name, QStringLiteral("…"));
         return;
     }
@@ -91,10 +93,13 @@ void OverviewPanel::showSummary(const std::shared_ptr<const DeskSummary>& summar
         return QString::number(summary->counts[static_cast<std::size_t>(state)]);
     };
     const QString noJournal = QStringLiteral("—");
-    set(QStringLiteral("今天发货"), summary->journalRead ? QString::number(summary->shippedToday) : noJournal);
+    set(QStringLiteral("今天发货"),
+        summary->journalRead ? QString::number(summary->shippedToday) : noJournal);
     set(QStringLiteral("今天失败"), summary->journalRead ? QString::number(summary->failedToday) : noJournal);
-    set(QStringLiteral("本周发货"), summary->journalRead ? QString::number(summary->shippedThisWeek) : noJournal);
-    set(QStringLiteral("本周失败"), summary->journalRead ? QString::number(summary->failedThisWeek) : noJournal);
+    set(QStringLiteral("本周发货"),
+        summary->journalRead ? QString::number(summary->shippedThisWeek) : noJournal);
+    set(QStringLiteral("本周失败"),
+        summary->journalRead ? QString::number(summary->failedThisWeek) : noJournal);
     set(QStringLiteral("待确认"), count(SalesState::Unconfirmed));
     set(QStringLiteral("等待快递单号"), QString::number(summary->waitingForWaybill));
     set(QStringLiteral("未匹配"), count(SalesState::Unmatched));

@@ -26,7 +26,7 @@ class OverviewPanel : public QWidget {
     void showSummary(const std::shared_ptr<const DeskSummary>& summary);
     // How the last unattended run ended, and when (texts as shown).
     void showLastRun(const QString& text);
-    void showNextRun(const QString& text);
+    void showNextRun(const QString& time); // empty: no run is scheduled
 
     // The figure of the given name ("今天发货", …), as shown.
     QString figure(const QString& name) const;

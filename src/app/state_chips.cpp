@@ -16,9 +16,9 @@ namespace {
 constexpr int kAll = 100; // the id of 全部 in the button group (-1 would ask for an id of its own)
 
 const std::vector<std::string>& unmatchedCaptions() {
-    static const std::vector<std::string> captions{"NO",       "下单时间", "订单号",   "商品标题",   "收件人",
-                                                   "手机号",   "收货地址", "快递单号", "快递公司",   "状态",
-                                                   "发货成功否", "已扫",     "留言",     "未匹配原因"};
+    static const std::vector<std::string> captions{
+        "NO",       "下单时间", "订单号", "商品标题",   "收件人", "手机号", "收货地址",
+        "快递单号", "快递公司", "状态",   "发货成功否", "已扫",   "留言",   "未匹配原因"};
     return captions;
 }
 

@@ -24,8 +24,8 @@ class OrderSortProxy;
 class StateChips : public QWidget {
     Q_OBJECT
   public:
-    StateChips(OrderSortProxy* salesView, std::shared_ptr<const OrderList> sales, std::filesystem::path exportFolder,
-               QWidget* parent = nullptr);
+    StateChips(OrderSortProxy* salesView, std::shared_ptr<const OrderList> sales,
+               std::filesystem::path exportFolder, QWidget* parent = nullptr);
     ~StateChips() override;
 
     void showSummary(std::shared_ptr<const DeskSummary> summary);

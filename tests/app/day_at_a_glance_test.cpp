@@ -4,6 +4,8 @@
 
 #include "app/desk_summary.h"
 #include "app/desk_summary_watch.h"
+#include "app/job_chain.h"
+#include "app/job_controller.h"
 #include "app/list_search_bar.h"
 #include "app/overview_panel.h"
 #include "app/state_chips.h"
@@ -17,11 +19,15 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
+#include <thread>
 
 namespace dropship::test {
 
@@ -44,8 +50,9 @@ void fillLists(OrderList& sales, OrderList& purchases) {
     const ShippingTexts& texts = shippingTexts();
     auto sale = [&](const char* order, const char* name, const char* mobile, std::string status = {},
                     const char* carrier = "") {
-        sales.appendRows({{std::to_string(sales.rowCount() + 1), "2024-05-01 10:00:00", order, utf8ToGbk("连衣裙"),
-                           utf8ToGbk(name), mobile, utf8ToGbk("杭州"), "", utf8ToGbk(carrier), status}});
+        sales.appendRows(
+            {{std::to_string(sales.rowCount() + 1), "2024-05-01 10:00:00", order, utf8ToGbk("连衣裙"),
+              utf8ToGbk(name), mobile, utf8ToGbk("杭州"), "", utf8ToGbk(carrier), status}});
     };
     sale("1001", "张三", "13800001111");
     sale("1002", "李四", "13900002222");
@@ -54,8 +61,9 @@ void fillLists(OrderList& sales, OrderList& purchases) {
     sale("1005", "钱七", "13500005555", texts.salesFailed);
     sale("1006", "孙八", "13400006666", texts.salesUnconfirmed);
     auto purchase = [&](const char* order, const char* name, const char* mobile, const char* waybill) {
-        purchases.appendRows({{std::to_string(purchases.rowCount() + 1), "2024-05-02 10:00:00", utf8ToGbk("淘宝"),
-                               order, "", utf8ToGbk(name), mobile, "", waybill, utf8ToGbk("圆通速递")}});
+        purchases.appendRows(
+            {{std::to_string(purchases.rowCount() + 1), "2024-05-02 10:00:00", utf8ToGbk("淘宝"), order, "",
+              utf8ToGbk(name), mobile, "", waybill, utf8ToGbk("圆通速递")}});
     };
     purchase("P1", "张三", "138****1111", "YT1");
     purchase("P3", "王五", "137****3333", "");
@@ -73,7 +81,8 @@ class DayAtAGlanceTest : public QObject {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QString>("state");
-        const auto row = [](const char* name, PreviewStatus status, const std::string& cell, const char* state) {
+        const auto row = [](const char* name, PreviewStatus status, const std::string& cell,
+                            const char* state) {
             QTest::newRow(name) << static_cast<int>(status) << QString::fromStdString(gbkToUtf8(cell))
                                 << QString::fromUtf8(state);
         };
@@ -94,8 +103,8 @@ class DayAtAGlanceTest : public QObject {
         QFETCH(int, status);
         QFETCH(QString, cell);
         QFETCH(QString, state);
-        QCOMPARE(QString::fromUtf8(
-                     salesStateCaption(salesStateOf(static_cast<PreviewStatus>(status), utf8ToGbk(cell.toStdString())))),
+        QCOMPARE(QString::fromUtf8(salesStateCaption(
+                     salesStateOf(static_cast<PreviewStatus>(status), utf8ToGbk(cell.toStdString())))),
                  state);
     }
 
@@ -149,7 +158,8 @@ class DayAtAGlanceTest : public QObject {
         QCOMPARE(std::tuple(yesterday.shipped, yesterday.failed), std::tuple(1, 1));
         QCOMPARE(std::tuple(before.shipped, before.failed), std::tuple(1, 0));
         // This week counts from Monday on.
-        const unsigned sinceMonday = (std::chrono::weekday(std::chrono::sys_days(today)).c_encoding() + 6) % 7;
+        const unsigned sinceMonday =
+            (std::chrono::weekday(std::chrono::sys_days(today)).c_encoding() + 6) % 7;
         const int shippedThisWeek = 2 + (sinceMonday >= 1 ? 1 : 0) + (sinceMonday >= 2 ? 1 : 0);
         QCOMPARE(summary->shippedThisWeek, shippedThisWeek);
         QCOMPARE(summary->failedThisWeek, sinceMonday >= 1 ? 1 : 0);
@@ -161,10 +171,13 @@ class DayAtAGlanceTest : public QObject {
         TestWindow window(windowConfig(folder));
         fillLists(window.sales(), window.purchases());
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(window.deskSummary().latest() && window.deskSummary().latest()->salesRows == 6 &&
+        QTRY_VERIFY_WITH_TIMEOUT(window.deskSummary().latest() &&
+                                     window.deskSummary().latest()->salesRows == 6 &&
                                      window.deskSummary().isSettled(),
                                  10000);
-        auto chip = [&](const char* name) { return child<QPushButton>(window, QStringLiteral("状态_") + QString::fromUtf8(name)); };
+        auto chip = [&](const char* name) {
+            return child<QPushButton>(window, QStringLiteral("状态_") + QString::fromUtf8(name));
+        };
         QCOMPARE(chip("全部")->text(), QStringLiteral("全部 6"));
         QCOMPARE(chip("待发货")->text(), QStringLiteral("待发货 1"));
         QCOMPARE(chip("未匹配")->text(), QStringLiteral("未匹配 2"));
@@ -188,11 +201,17 @@ class DayAtAGlanceTest : public QObject {
         search->setText(QStringLiteral("100"));
         QTRY_VERIFY(qobject_cast<ListSearchBar*>(search->parentWidget())->isSettled());
         QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
-        QCOMPARE(view->selectionModel()->selectedRows().first().siblingAtColumn(SalesColumn::OrderNumber).data().toString(),
+        QCOMPARE(view->selectionModel()
+                     ->selectedRows()
+                     .first()
+                     .siblingAtColumn(SalesColumn::OrderNumber)
+                     .data()
+                     .toString(),
                  QStringLiteral("1001"));
         search->clear();
         // A job's new row joins its state's chip with the next summary.
-        window.sales().appendRows({{"7", "2024-05-01 10:00:00", "1007", "", utf8ToGbk("周九"), "13300007777"}});
+        window.sales().appendRows(
+            {{"7", "2024-05-01 10:00:00", "1007", "", utf8ToGbk("周九"), "13300007777"}});
         QTRY_VERIFY_WITH_TIMEOUT(chip("全部")->text() == QStringLiteral("全部 7"), 10000);
         chip("未匹配")->click();
         QCOMPARE(shownOrders(), QStringLiteral("1002,1003,1007"));
@@ -216,7 +235,8 @@ class DayAtAGlanceTest : public QObject {
         for (const auto& row : workbook.sheet.rows) // every cell a text: no order number turns into a number
             for (const SheetCell& cell : row)
                 QCOMPARE(cell.kind, CellKind::Text);
-        QVERIFY(window.app().activity()->activityLines().back().text.starts_with("导出未匹配订单：已导出 3 条"));
+        QVERIFY(
+            window.app().activity()->activityLines().back().text.starts_with("导出未匹配订单：已导出 3 条"));
     }
 
     void theOverviewTabShowsTheDay() {
@@ -229,7 +249,7 @@ class DayAtAGlanceTest : public QObject {
             for (const char* order : {"9001", "9002", "9003"}) {
                 const auto id = journal->begin({order, "", "P", "YT", utf8ToGbk("圆通速递"), "YTO"});
                 QVERIFY(id && journal->finish(*id, order == std::string("9003") ? AttemptOutcome::Failed
-                                                                                 : AttemptOutcome::Shipped));
+                                                                                : AttemptOutcome::Shipped));
             }
         }
         TestWindow window(windowConfig(folder));
@@ -246,6 +266,12 @@ class DayAtAGlanceTest : public QObject {
         QCOMPARE(overview->figure(QStringLiteral("等待快递单号")), QStringLiteral("1"));
         QCOMPARE(overview->figure(QStringLiteral("待确认")), QStringLiteral("1"));
         QCOMPARE(overview->figure(QStringLiteral("下次自动运行")), QStringLiteral("未定时"));
+        // The time alone beside its caption, not the status bar's text with the caption again.
+        child<QCheckBox>(window, QStringLiteral("scheduleEnabled"))->setChecked(true);
+        QTRY_VERIFY2(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d \\d\\d:\\d\\d$"))
+                         .match(overview->figure(QStringLiteral("下次自动运行")))
+                         .hasMatch(),
+                     qPrintable(overview->figure(QStringLiteral("下次自动运行"))));
         QCOMPARE(overview->dayAxis()->count(), kSummaryDays);
         QCOMPARE(overview->shippedBars()->at(kSummaryDays - 1), 2.0);
         QCOMPARE(overview->failedBars()->at(kSummaryDays - 1), 1.0);
@@ -266,7 +292,23 @@ class DayAtAGlanceTest : public QObject {
         const QString outDir = qEnvironmentVariable("DROPSHIP_SCREENSHOT_DIR");
         if (outDir.isEmpty())
             return;
-        // The three views the owner looks at, at a laptop's size: the search, the chips and 概览.
+        // The three views the owner looks at, at a laptop's size, during a scheduled run: the search,
+        // the chips and 概览.
+        for (int kind = 0; kind < kJobKindCount; ++kind)
+            window.setJobRoutine(static_cast<JobKind>(kind), [](JobContext& job) {
+                job.progress("发货：订单 3100000000000123", 3, 40);
+                while (!job.stopRequested())
+                    std::this_thread::sleep_for(10ms);
+            });
+        child<QCheckBox>(window, QStringLiteral("scheduleEnabled"))->setChecked(true);
+        QVERIFY(window.chain().start({std::begin(kChainOrder), std::end(kChainOrder)}));
+        QTRY_VERIFY(window.jobs().anyRunning());
+        auto stopJobs = qScopeGuard([&window] {
+            for (int kind = 0; kind < kJobKindCount; ++kind)
+                window.jobs().stop(static_cast<JobKind>(kind));
+            QTRY_VERIFY(!window.jobs().anyRunning());
+        });
+        QTest::qWait(300); // the status bar shows the run's progress
         tabs->setCurrentIndex(3);
         QCoreApplication::processEvents();
         QVERIFY(window.grab().save(QDir(outDir).filePath(QStringLiteral("overview-1366.png"))));

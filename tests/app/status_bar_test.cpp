@@ -90,6 +90,26 @@ class StatusBarTest : public QObject {
         m_clock = std::make_unique<ManualClock>();
     }
 
+    // A count or a time kept whole shows whole at the width it asks for, whatever the text: the
+    // width is rounded up, since the cut measures in fractions of a pixel.
+    void keptWholeLabelsShowWhole_data() {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"买家订单 4 行", "卖家订单 100000 行", "下次自动运行：12-13 16:36", "未登录",
+                                 "1 行", "下次自动运行：01-01 00:00", "已登录：张三"})
+            QTest::newRow(text) << QString::fromUtf8(text);
+    }
+    void keptWholeLabelsShowWhole() {
+        QFETCH(QString, text);
+        ElidedLabel label(QStringLiteral("kept"), 400);
+        label.keepWhole();
+        label.setText(text);
+        label.resize(label.sizeHint());
+        QVERIFY2(!label.isCut(), qPrintable(QStringLiteral("%1 at %2 px").arg(text).arg(label.width())));
+        QCOMPARE(label.minimumSizeHint(), label.sizeHint());
+        label.resize(label.sizeHint().width() / 2, label.height()); // and cut where it has less
+        QVERIFY(label.isCut());
+    }
+
     // A job whose progress begins with its own name shows the name once.
     void aJobsNameShowsOnce() {
         TestWindow window(config());
@@ -189,7 +209,7 @@ class StatusBarTest : public QObject {
                                     .arg(window.minimumSizeHint().height())));
             QCOMPARE(window.size(), before);
         }
-        // The progress is shown cut, whole in its tooltip.
+        // The progress is shown cut, whole in its tooltip; the counts and the next run whole.
         QVERIFY(child<ElidedLabel>(window, QStringLiteral("任务进度"))->isCut());
 
         // At the laptop's size, the sales tab as the owner sees it during the run.
@@ -197,6 +217,8 @@ class StatusBarTest : public QObject {
         tabs->setCurrentIndex(2);
         QCoreApplication::processEvents();
         QCOMPARE(window.size(), screen);
+        for (const char* whole : {"买家订单行数", "卖家订单行数", "nextRunLabel"})
+            QVERIFY2(!child<ElidedLabel>(window, QString::fromUtf8(whole))->isCut(), whole);
         const QString outDir = qEnvironmentVariable("DROPSHIP_SCREENSHOT_DIR");
         if (!outDir.isEmpty())
             QVERIFY(window.grab().save(QDir(outDir).filePath(QStringLiteral("scheduled-run-1366.png"))));
