@@ -1,8 +1,10 @@
 #include "app/desk_summary.h"
 
 #include "model/order_columns.h"
+#include "sales/sales_merge.h"
 #include "shipping/shipping_journal.h"
 #include "shipping/shipping_rows.h"
+#include "text/gbk.h"
 
 #include <cstdio>
 
@@ -83,6 +85,13 @@ const char* salesStateCaption(SalesState state) {
 
 SalesState salesStateOf(PreviewStatus status, std::string_view statusCell) {
     const ShippingTexts& texts = shippingTexts();
+    // A changed address is flagged in front of what the cell said before.
+    static const std::string flag = utf8ToGbk(kAddressChangedFlag);
+    static const std::string flagAndJoint = flag + utf8ToGbk("；");
+    if (statusCell == flag)
+        statusCell = {};
+    else if (statusCell.starts_with(flagAndJoint))
+        statusCell.remove_prefix(flagAndJoint.size());
     switch (status) {
     case PreviewStatus::HasCarrier:
     case PreviewStatus::InJournal:

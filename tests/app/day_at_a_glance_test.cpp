@@ -13,6 +13,7 @@
 #include "app_test_support.h"
 #include "clock/manual_clock.h"
 #include "model/order_columns.h"
+#include "sales/sales_merge.h"
 #include "sheets/xlsx_reader.h"
 #include "shipping/shipping_journal.h"
 #include "shipping/shipping_rows.h"
@@ -98,6 +99,12 @@ class DayAtAGlanceTest : public QObject {
         row("pressed, not seen", PreviewStatus::WouldShip, texts.salesUnconfirmed, "待确认");
         row("the journal does not know", PreviewStatus::OutcomeUnknown, "", "待确认");
         row("a closed trade", PreviewStatus::Closed, "", "其他");
+        const std::string flag = utf8ToGbk(kAddressChangedFlag);
+        row("address changed, failed before", PreviewStatus::WouldShip,
+            flag + utf8ToGbk("；") + texts.salesFailed, "失败");
+        row("address changed, pressed before", PreviewStatus::WouldShip,
+            flag + utf8ToGbk("；") + texts.salesUnconfirmed, "待确认");
+        row("address changed alone", PreviewStatus::NoPurchase, flag, "未匹配");
     }
     void stateOfARow() {
         QFETCH(int, status);
