@@ -12,6 +12,7 @@
 #include "model/order_columns.h"
 #include "sim/routes/sales_routes.h"
 #include "sim/sim_server.h"
+#include "sim_desk.h"
 #include "sim_log_in.h"
 #include "web/cookie_store.h"
 #include "web/http_client.h"
@@ -34,11 +35,10 @@ class JobVisibilityTest : public QObject {
     std::unique_ptr<sim::SimServer> m_serverHolder;
     sim::SalesSimState& m_state() { return *m_stateHolder; }
 
-    AppConfig config(double pacingScale) {
-        AppConfig config = windowConfig(*m_folder);
-        config.endpoints = m_serverHolder->endpoints();
-        config.pacingScale = pacingScale;
-        return config;
+    // The desk on this test's simulator, its waits scaled by pacingScale.
+    SimDeskSetup setup(double pacingScale, SimDeskSetup::LogIn logIn) {
+        return {.logIn = logIn,
+                .configure = [pacingScale](AppConfig& config) { config.pacingScale = pacingScale; }};
     }
     static QString labelText(MainWindow& window, const char16_t* name) {
         auto* label = child<QLabel>(window, QString::fromUtf16(name));
@@ -79,11 +79,9 @@ class JobVisibilityTest : public QObject {
             {{"1001", "", "张三", "浙江省杭州市文三路1号", "", "13800001111", "2026-12-01 10:00:00",
               "商品一"},
              {"1002", "", "李四", "上海市浦东新区1号", "", "13900002222", "2026-12-02 11:00:00", "商品二"}});
-        Application app(config(0.2)); // polls of 400 ms
-        logInOverHttp(app, *m_serverHolder);
-        app.registerMarketplaceJobs();
-        MainWindow window(app);
-        window.show();
+        SimDesk desk(*m_folder, *m_serverHolder,
+                     setup(0.2, SimDeskSetup::LogIn::OverHttp)); // polls of 400 ms
+        MainWindow& window = desk.window();
 
         child<QPushButton>(window, QStringLiteral("按钮_取订单1"))->click();
         QSet<QString> seen;
@@ -124,11 +122,8 @@ class JobVisibilityTest : public QObject {
     void aStopIsShownAsStopped() {
         m_state().setPollsBeforeReady(10);
         m_state().setReportRows({{"1001", "", "张三", "地址", "", "138", "2026-12-01 10:00:00", "商品一"}});
-        Application app(config(0.2));
-        logInOverHttp(app, *m_serverHolder);
-        app.registerMarketplaceJobs();
-        MainWindow window(app);
-        window.show();
+        SimDesk desk(*m_folder, *m_serverHolder, setup(0.2, SimDeskSetup::LogIn::OverHttp));
+        MainWindow& window = desk.window();
         auto* fetch = child<QPushButton>(window, QStringLiteral("按钮_取订单1"));
         fetch->click();
         QTRY_VERIFY(labelText(window, u"任务进度").contains(QStringLiteral("第 2 次查看")));
@@ -145,10 +140,9 @@ class JobVisibilityTest : public QObject {
 
     // Without a session the address query gets the log-in page: the user is told, the row stays.
     void anExpiredSessionIsToldAndLeavesTheRows() {
-        Application app(config(0.001));
-        app.registerMarketplaceJobs();
-        MainWindow window(app);
-        window.show();
+        SimDesk desk(*m_folder, *m_serverHolder, setup(0.001, SimDeskSetup::LogIn::None));
+        Application& app = desk.app();
+        MainWindow& window = desk.window();
         addOrderWithAnAddress(window);
         const std::vector<std::string> before = window.sales().rowCells(0);
         QTRY_COMPARE(labelText(window, u"登录状态"), QStringLiteral("未登录"));
@@ -169,10 +163,9 @@ class JobVisibilityTest : public QObject {
     // status bar must not go on saying the session is there once a job has met the log-in page,
     // and says so again after a new log-in.
     void aSessionEndedByTheSiteIsNotShownAsPresent() {
-        Application app(config(0.001));
-        app.registerMarketplaceJobs();
-        MainWindow window(app);
-        window.show();
+        SimDesk desk(*m_folder, *m_serverHolder, setup(0.001, SimDeskSetup::LogIn::None));
+        Application& app = desk.app();
+        MainWindow& window = desk.window();
         addOrderWithAnAddress(window);
         logInOverHttp(app, *m_serverHolder);
         QTRY_COMPARE_WITH_TIMEOUT(labelText(window, u"登录状态"), QStringLiteral("已登录：seller"), 5000);

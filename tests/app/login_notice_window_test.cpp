@@ -17,6 +17,7 @@
 #include "sim/routes/purchase_routes.h"
 #include "sim/routes/sales_routes.h"
 #include "sim/sim_server.h"
+#include "sim_desk.h"
 #include "sim_log_in.h"
 #include "web/cookie_store.h"
 #include "web/http_client.h"
@@ -117,14 +118,11 @@ class LoginNoticeWindowTest : public QObject {
         QFETCH(QString, notice);
         QTemporaryDir folder; // no saved lists: only the rows filled below
         QVERIFY(folder.isValid());
-        AppConfig config = windowConfig(folder);
-        config.endpoints = m_server.endpoints();
-        Application app(std::move(config));
-        logInOverHttp(app, m_server);
-        useFakeShippingBrowser(app, m_consignState, m_server.endpoints().consign);
-        app.registerMarketplaceJobs();
-        MainWindow window(app);
-        window.show();
+        SimDesk desk(folder, m_server, {.beforeWindow = [this](Application& app) {
+                         useFakeShippingBrowser(app, m_consignState, m_server.endpoints().consign);
+                     }});
+        Application& app = desk.app();
+        MainWindow& window = desk.window();
         fillLists(window);
         QTRY_COMPARE(labelText(window, u"登录状态"), QStringLiteral("已登录：seller"));
 
@@ -157,16 +155,10 @@ class LoginNoticeWindowTest : public QObject {
     void manualShippingTellsWhenTheConsignPageIsTheLogInPage() {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        AppConfig config = windowConfig(folder);
-        config.endpoints = m_server.endpoints();
-        useRealBrowsers(config, folder);
-        Application app(std::move(config));
-        app.registerMarketplaceJobs();
-        MainWindow window(app);
-        window.show();
-        logInThroughLoginBrowser(window);
+        SimDesk desk(folder, m_server, {.logIn = SimDeskSetup::LogIn::ThroughLoginPage});
         if (QTest::currentTestFailed())
             return;
+        MainWindow& window = desk.window();
         QWebEngineView* browser = window.loginBrowser();
         QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("卖家中心"), 10000);
         fillLists(window);

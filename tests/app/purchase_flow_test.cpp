@@ -8,6 +8,7 @@
 #include "model/order_columns.h"
 #include "sim/routes/purchase_routes.h"
 #include "sim/sim_server.h"
+#include "sim_desk.h"
 #include "web/cookie_store.h"
 #include "web/http_client.h"
 
@@ -50,15 +51,9 @@ class PurchaseFlowTest : public QObject {
     }
 
     void fetchBothSitesThenCompleteTheRows() {
-        AppConfig config = windowConfig(m_folder);
-        config.endpoints = m_server.endpoints();
-        Application app(std::move(config));
         // The log-in session in the one cookie store, as the login tab leaves it.
-        app.http()->httpRequest(m_server.origin("seller") + "/login", HttpMethod::Post,
-                                "user=tb_buyer&password=secret");
-        app.registerMarketplaceJobs();
-        MainWindow window(app);
-        window.show();
+        SimDesk desk(m_folder, m_server, {.user = "tb_buyer"});
+        MainWindow& window = desk.window();
 
         auto* fetch = child<QPushButton>(window, QStringLiteral("按钮_取订单"));
         auto* details = child<QPushButton>(window, QStringLiteral("按钮_查询详情"));
@@ -113,17 +108,11 @@ class PurchaseFlowTest : public QObject {
         QVERIFY(demo.start());
         QTemporaryDir folder; // a first start: no saved lists
         QVERIFY(folder.isValid());
-        AppConfig config = windowConfig(folder);
-        config.endpoints = demo.endpoints();
-        useRealBrowsers(config, folder);
-        Application app(std::move(config));
-        app.registerMarketplaceJobs();
-        MainWindow window(app);
-        window.show();
-
-        logInThroughLoginBrowser(window);
+        SimDesk desk(folder, demo, {.logIn = SimDeskSetup::LogIn::ThroughLoginPage});
         if (QTest::currentTestFailed())
             return;
+        Application& app = desk.app();
+        MainWindow& window = desk.window();
         QWebEngineView* browser = window.loginBrowser();
         const auto hasSession = [&app](const std::string& domain) {
             for (const Cookie& cookie : app.cookies().all())

@@ -7,6 +7,7 @@
 #include "model/order_columns.h"
 #include "sim/routes/sales_routes.h"
 #include "sim/sim_server.h"
+#include "sim_desk.h"
 #include "sim_log_in.h"
 #include "web/cookie_store.h"
 #include "web/http_client.h"
@@ -42,13 +43,8 @@ class SalesFlowTest : public QObject {
                                                                          "200120", "86-13900002222", ""},
                                                          std::nullopt, false});
 
-        AppConfig config = windowConfig(m_folder);
-        config.endpoints = m_server.endpoints();
-        Application app(std::move(config));
-        logInOverHttp(app, m_server);
-        app.registerMarketplaceJobs();
-        MainWindow window(app);
-        window.show();
+        SimDesk desk(m_folder, m_server);
+        MainWindow& window = desk.window();
 
         auto* fetch = child<QPushButton>(window, QStringLiteral("按钮_取订单1"));
         auto* query = child<QPushButton>(window, QStringLiteral("按钮_查询详情1"));

@@ -14,6 +14,7 @@
 #include "sim/routes/purchase_routes.h"
 #include "sim/routes/sales_routes.h"
 #include "sim/sim_server.h"
+#include "sim_desk.h"
 #include "sim_log_in.h"
 
 #include <QCheckBox>
@@ -132,14 +133,15 @@ class ScheduledDayTest : public QObject {
         constexpr int kMovedAt = 4;
         constexpr int kPairedMovedAt = 12;
 
-        AppConfig config = windowConfig(m_folder);
-        config.endpoints = m_server.endpoints();
-        config.clock = &m_clock;
-        Application app(std::move(config));
-        logInOverHttp(app, m_server);
-        useFakeShippingBrowser(app, m_consign, m_server.endpoints().consign);
-        app.registerMarketplaceJobs();
-        MainWindow window(app);
+        SimDesk desk(m_folder, m_server,
+                     {.configure = [this](AppConfig& config) { config.clock = &m_clock; },
+                      .beforeWindow =
+                          [this](Application& app) {
+                              useFakeShippingBrowser(app, m_consign, m_server.endpoints().consign);
+                          },
+                      .show = false});
+        Application& app = desk.app();
+        MainWindow& window = desk.window();
         QSignalSpy finished(&window.chain(), &JobChain::finished);
         child<QSpinBox>(window, QStringLiteral("scheduleMinutes"))->setValue(30);
         child<QCheckBox>(window, QStringLiteral("scheduleEnabled"))->setChecked(true);

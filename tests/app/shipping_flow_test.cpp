@@ -10,6 +10,7 @@
 #include "sim/routes/purchase_routes.h"
 #include "sim/routes/sales_routes.h"
 #include "sim/sim_server.h"
+#include "sim_desk.h"
 #include "sim_log_in.h"
 #include "web/cookie_store.h"
 #include "web/http_client.h"
@@ -81,14 +82,10 @@ class ShippingFlowTest : public QObject {
     }
 
     void batchThenManualShipping() {
-        AppConfig config = windowConfig(m_folder);
-        config.endpoints = m_server.endpoints();
-        Application app(std::move(config));
-        logInOverHttp(app, m_server);
-        useFakeShippingBrowser(app, m_consign, m_server.endpoints().consign);
-        app.registerMarketplaceJobs();
-        MainWindow window(app);
-        window.show();
+        SimDesk desk(m_folder, m_server, {.beforeWindow = [this](Application& app) {
+                         useFakeShippingBrowser(app, m_consign, m_server.endpoints().consign);
+                     }});
+        MainWindow& window = desk.window();
         fillLists(window);
 
         auto* start = child<QPushButton>(window, QStringLiteral("按钮1批量发货2"));
@@ -167,20 +164,15 @@ class ShippingFlowTest : public QObject {
         QVERIFY(demo.start());
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        AppConfig config = windowConfig(folder);
-        config.endpoints = demo.endpoints();
-        useRealBrowsers(config, folder);
         // Waits a fifth of the real ones: the consign page's submission has the time it needs to
         // arrive before the checks.
-        config.pacingScale = 0.2;
-        Application app(std::move(config));
-        app.registerMarketplaceJobs();
-        MainWindow window(app);
-        window.show();
-
-        logInThroughLoginBrowser(window);
+        SimDesk desk(folder, demo,
+                     {.logIn = SimDeskSetup::LogIn::ThroughLoginPage,
+                      .configure = [](AppConfig& config) { config.pacingScale = 0.2; }});
         if (QTest::currentTestFailed())
             return;
+        Application& app = desk.app();
+        MainWindow& window = desk.window();
         QWebEngineView* browser = window.loginBrowser();
         QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("卖家中心"), 10000);
         // The browser's session cookies reach the jobs' store, the wholesale site's included.

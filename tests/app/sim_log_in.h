@@ -11,9 +11,10 @@
 
 namespace dropship::test {
 
-inline void logInOverHttp(Application& app, const sim::SimServer& server) {
+inline void logInOverHttp(Application& app, const sim::SimServer& server,
+                          const std::string& user = "seller") {
     app.http()->httpRequest(server.origin("seller") + "/login", HttpMethod::Post,
-                            "user=seller&password=secret");
+                            "user=" + user + "&password=secret");
     bool loggedIn = false;
     for (const Cookie& cookie : app.cookies().all())
         loggedIn = loggedIn || cookie.name == "cookie2";
