@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "browser/settings_store.h"
+#include "clock/manual_clock.h"
 #include "model/list_file.h"
 #include "text/gbk.h"
 
@@ -32,6 +33,17 @@ inline AppConfig windowConfig(const QTemporaryDir& folder, QStringList* saveFail
     };
     return config;
 }
+
+// A window test's own folder and a clock the test moves, made afresh for each test function.
+struct ClockedPlace {
+    QTemporaryDir folder;
+    ManualClock clock;
+    AppConfig config() {
+        AppConfig config = windowConfig(folder);
+        config.clock = &clock;
+        return config;
+    }
+};
 
 // The browsers as the program has them: pages opened, settings in the folder.
 inline void useRealBrowsers(AppConfig& config, const QTemporaryDir& folder) {

@@ -33,14 +33,9 @@ using namespace std::chrono_literals;
 class ChainScheduleTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<ManualClock> m_clock;
-
-    AppConfig config() {
-        AppConfig config = windowConfig(*m_folder);
-        config.clock = m_clock.get();
-        return config;
-    }
+    std::unique_ptr<ClockedPlace> m_place;
+    ManualClock& clock() { return m_place->clock; }
+    AppConfig config() { return m_place->config(); }
 
     void setRecordingRoutines(MainWindow& window, std::vector<JobKind>& ran, std::mutex& mutex) {
         for (JobKind kind : kChainOrder)
@@ -53,36 +48,35 @@ class ChainScheduleTest : public QObject {
 
   private slots:
     void init() {
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_clock = std::make_unique<ManualClock>();
+        m_place = std::make_unique<ClockedPlace>();
+        QVERIFY(m_place->folder.isValid());
     }
 
     void runsFallDueOneIntervalApart() {
         int runs = 0;
         bool busy = false;
         ChainSchedule schedule(
-            *m_clock, [&] { return busy; }, [&] { ++runs; });
+            clock(), [&] { return busy; }, [&] { ++runs; });
         QVERIFY(!schedule.nextRun());
         schedule.setIntervalMinutes(30);
         schedule.setEnabled(true);
         const auto firstDue = schedule.nextRun();
         QVERIFY(firstDue);
-        QCOMPARE(std::chrono::duration_cast<std::chrono::minutes>(*firstDue - m_clock->wallNow()).count(),
-                 30);
+        QCOMPARE(std::chrono::duration_cast<std::chrono::minutes>(*firstDue - clock().wallNow()).count(), 30);
 
         schedule.check(); // switching on never runs at once
-        m_clock->advance(29min + 59s);
+        clock().advance(29min + 59s);
         schedule.check();
         QCOMPARE(runs, 0);
-        m_clock->advance(1s);
+        clock().advance(1s);
         schedule.check();
         QCOMPARE(runs, 1);
         schedule.check(); // the next one is a whole interval away
         QCOMPARE(runs, 1);
-        QCOMPARE(std::chrono::duration_cast<std::chrono::minutes>(*schedule.nextRun() - m_clock->wallNow())
-                     .count(),
-                 30);
-        m_clock->advance(30min);
+        QCOMPARE(
+            std::chrono::duration_cast<std::chrono::minutes>(*schedule.nextRun() - clock().wallNow()).count(),
+            30);
+        clock().advance(30min);
         schedule.check();
         QCOMPARE(runs, 2);
     }
@@ -91,37 +85,37 @@ class ChainScheduleTest : public QObject {
         int runs = 0;
         bool busy = true;
         ChainSchedule schedule(
-            *m_clock, [&] { return busy; }, [&] { ++runs; });
+            clock(), [&] { return busy; }, [&] { ++runs; });
         schedule.setIntervalMinutes(10);
         schedule.setEnabled(true);
-        m_clock->advance(15min);
+        clock().advance(15min);
         schedule.check();
         QCOMPARE(runs, 0);
         busy = false;
-        m_clock->advance(1min);
+        clock().advance(1min);
         schedule.check();
         QCOMPARE(runs, 1);
         // Planned from the start it really had, not from the time it fell due.
-        QCOMPARE(std::chrono::duration_cast<std::chrono::minutes>(*schedule.nextRun() - m_clock->wallNow())
-                     .count(),
-                 10);
+        QCOMPARE(
+            std::chrono::duration_cast<std::chrono::minutes>(*schedule.nextRun() - clock().wallNow()).count(),
+            10);
     }
 
     void switchingOffOrChangingTheIntervalReplans() {
         int runs = 0;
         ChainSchedule schedule(
-            *m_clock, [] { return false; }, [&] { ++runs; });
+            clock(), [] { return false; }, [&] { ++runs; });
         QSignalSpy changed(&schedule, &ChainSchedule::nextRunChanged);
         schedule.setIntervalMinutes(60);
         schedule.setEnabled(true);
-        m_clock->advance(50min);
+        clock().advance(50min);
         schedule.setIntervalMinutes(20); // from now: due in 20 minutes, not 10 minutes ago
-        m_clock->advance(19min);
+        clock().advance(19min);
         schedule.check();
         QCOMPARE(runs, 0);
         schedule.setEnabled(false);
         QVERIFY(!schedule.nextRun());
-        m_clock->advance(5h);
+        clock().advance(5h);
         schedule.check();
         QCOMPARE(runs, 0);
         QCOMPARE(changed.count(), 3);
@@ -171,7 +165,7 @@ class ChainScheduleTest : public QObject {
         QSignalSpy finished(&window.chain(), &JobChain::finished);
         child<QSpinBox>(window, QStringLiteral("scheduleMinutes"))->setValue(5);
         child<QCheckBox>(window, QStringLiteral("scheduleEnabled"))->setChecked(true);
-        m_clock->advance(5min);
+        clock().advance(5min);
         window.schedule().check();
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished[0][0].value<JobOutcome>(), JobOutcome::Done);
@@ -220,7 +214,7 @@ class ChainScheduleTest : public QObject {
         QVERIFY(window.jobs().start(JobKind::PurchaseDetails));
         child<QSpinBox>(window, QStringLiteral("scheduleMinutes"))->setValue(1);
         child<QCheckBox>(window, QStringLiteral("scheduleEnabled"))->setChecked(true);
-        m_clock->advance(2min);
+        clock().advance(2min);
         window.schedule().check();
         QVERIFY(!window.chain().isRunning());
         QCOMPARE(salesRuns.load(), 0);

@@ -21,7 +21,7 @@ struct SimDeskSetup {
     };
     LogIn logIn = LogIn::OverHttp;
     std::string user = "seller";
-    std::function<void(AppConfig&)> configure{};    // the test's own settings
+    std::function<void(AppConfig&)> configure{};      // the test's own settings
     std::function<void(Application&)> beforeWindow{}; // e.g. the fake consign browser, before the jobs
     bool show = true;
 };
@@ -47,7 +47,8 @@ class SimDesk {
         if (setup.logIn == SimDeskSetup::LogIn::ThroughLoginPage) {
             logInThroughLoginBrowser(*m_window);
             if (!QTest::currentTestFailed())
-                QTRY_COMPARE_WITH_TIMEOUT(m_window->loginBrowser()->title(), QStringLiteral("卖家中心"), 10000);
+                QTRY_COMPARE_WITH_TIMEOUT(m_window->loginBrowser()->title(), QStringLiteral("卖家中心"),
+                                          10000);
         }
     }
 

@@ -74,20 +74,14 @@ struct TellingRoutine {
 class StatusBarTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<ManualClock> m_clock;
-
-    AppConfig config() {
-        AppConfig config = windowConfig(*m_folder);
-        config.clock = m_clock.get();
-        return config;
-    }
+    std::unique_ptr<ClockedPlace> m_place;
+    ManualClock& clock() { return m_place->clock; }
+    AppConfig config() { return m_place->config(); }
 
   private slots:
     void init() {
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_folder->isValid());
-        m_clock = std::make_unique<ManualClock>();
+        m_place = std::make_unique<ClockedPlace>();
+        QVERIFY(m_place->folder.isValid());
     }
 
     // A count or a time kept whole shows whole at the width it asks for, whatever the text: the
@@ -133,10 +127,10 @@ class StatusBarTest : public QObject {
         window.jobs().start(JobKind::BatchShipping);
         QTRY_COMPARE(labelText(window, u"任务进度"), QStringLiteral("批量发货：第 10 / 共 100 单"));
 
-        m_clock->advance(2s);
+        clock().advance(2s);
         batch.tell(scan, 12, 100);
         QTRY_COMPARE(labelText(window, u"任务进度"), QStringLiteral("批量发货：第 12 / 共 100 单"));
-        m_clock->advance(8s); // 10 orders in 10 s: 80 to go take 80 s
+        clock().advance(8s); // 10 orders in 10 s: 80 to go take 80 s
         batch.tell(scan, 20, 100);
         QTRY_COMPARE(labelText(window, u"任务进度"),
                      QStringLiteral("批量发货：第 20 / 共 100 单，约剩 2 分钟"));
