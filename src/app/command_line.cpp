@@ -8,8 +8,8 @@ namespace dropship {
 namespace {
 
 // Options of ours that take a value, and those that do not (--run-chain takes one optionally).
-constexpr std::array<std::string_view, 5> kWithValue{"--endpoints", "--sim-origin-base", "--login-timeout",
-                                                     "--sim-login", "--pacing-scale"};
+constexpr std::array<std::string_view, 6> kWithValue{"--endpoints",    "--sim-origin-base", "--login-timeout",
+                                                     "--captcha-wait", "--sim-login",       "--pacing-scale"};
 constexpr std::array<std::string_view, 3> kFlags{"--run-chain", "--quit-when-done", "--with-1688"};
 // Qt's own, which QApplication takes off the command line (with one dash or two).
 constexpr std::array<std::string_view, 15> kQtWithValue{
@@ -51,6 +51,7 @@ std::string usageText() {
            "                            0 完成，2 选项有误，3 没有登录，4 登录失效，5 验证码，6 已停止，\n"
            "                            7 出错，8 工作文件夹被占用，9 完成但有失败，10 订单没有保存\n"
            "  --login-timeout SECONDS   等待登录的秒数（默认 300）\n"
+           "  --captcha-wait SECONDS    遇到验证码时等人处理的秒数（默认 900）\n"
            "  --with-1688               这一次运行也提取1688订单（不改变“如果有阿里的打勾”的设置）\n"
            "  --sim-login USER:PASSWORD 自动登录模拟器（只能与 --sim-origin-base 或 --endpoints 一起用）\n"
            "  --pacing-scale FACTOR     模拟器上各步之间的等待乘以 FACTOR（0 到 1，只用于模拟器）\n"
