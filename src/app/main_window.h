@@ -47,6 +47,7 @@ class JobChain;
 class JobController;
 class JobMonitor;
 class OrderTableModel;
+class RunRecorder;
 class TerminationWatcher;
 class WindowNotices;
 class WindowOwnerDesk;
@@ -239,6 +240,7 @@ class MainWindow : public QWidget, public CommandViews {
     std::unique_ptr<JobController> m_jobs;
     JobChain* m_chain = nullptr;
     ChainSchedule* m_schedule = nullptr;
+    std::unique_ptr<RunRecorder> m_scheduledRun; // the shop's record of the schedule's runs
     std::unique_ptr<JobMonitor> m_monitor; // reads m_jobs: goes before it
     HandoffBar* m_handoffBar = nullptr;
     DeskNotices* m_deskNotices = nullptr;
