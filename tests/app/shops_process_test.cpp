@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -310,6 +311,81 @@ class ShopsProcessTest : public QObject {
                      (request.target + " " + token).c_str());
         }
         QVERIFY(orderRequests >= 6);
+    }
+
+    // The script a timer runs: every shop in turn, a line per shop that says what it needs, the
+    // summary, and a failed status when any shop needs a person.
+    void theShopsRunInTurnFromOneScript() {
+        sim::SimServer server;
+        SimShop own(server, "shopa", 3);
+        const auto stopFirst = qScopeGuard([&] { server.stop(); });
+        QVERIFY(server.start());
+        const QString base = QStringLiteral("http://sim.localhost:%1").arg(server.port());
+        QTemporaryDir root;
+        const QString loggedIn = root.filePath(QStringLiteral("甲店"));
+        const QString never = root.filePath(QStringLiteral("乙店"));
+        const QString inUse = root.filePath(QStringLiteral("丙店"));
+        for (const QString& folder : {loggedIn, never, inUse})
+            QVERIFY(QDir().mkpath(folder));
+        QString errors;
+        // Logged in once, as its owner would in its window; nothing shipped yet.
+        int status =
+            runDesk(QStringList{QStringLiteral("--shop"), loggedIn, QStringLiteral("--sim-origin-base"), base,
+                                QStringLiteral("--run-chain"), QStringLiteral("sales-fetch"),
+                                QStringLiteral("--quit-when-done"), QStringLiteral("--sim-login"),
+                                QStringLiteral("shopa:pw")} +
+                        offscreen(),
+                    &errors);
+        QVERIFY2(status == 0, qPrintable(errors));
+        QVERIFY(own.consign.shipments().empty());
+        QLockFile held(inUse + QStringLiteral("/.dropship-desk.lock")); // its window is open
+        QVERIFY(held.tryLock());
+
+        QProcess script;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        environment.insert(QStringLiteral("DROPSHIP_DESK"), QStringLiteral(DROPSHIP_DESK_PATH));
+        environment.insert(
+            QStringLiteral("DROPSHIP_DESK_OPTIONS"),
+            QStringLiteral("--sim-origin-base %1 --login-timeout 1 --pacing-scale 0.05").arg(base));
+        environment.insert(QStringLiteral("DROPSHIP_SHOPS"), root.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("LC_ALL"),
+                           QStringLiteral("C.UTF-8")); // the folders in code point order
+        script.setProcessEnvironment(environment);
+        script.start(QStringLiteral(DROPSHIP_RUN_SHOPS_PATH), {});
+        QVERIFY(script.waitForStarted());
+        QVERIFY(script.waitForFinished(300000));
+        const QString output = QString::fromUtf8(script.readAllStandardOutput());
+        errors = QString::fromUtf8(script.readAllStandardError());
+        QCOMPARE(script.exitCode(), 1);
+        const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
+        const QStringList told = lines.filter(QStringLiteral("run-shops: "));
+        QCOMPARE(
+            told,
+            (QStringList{
+                QStringLiteral("run-shops: %1: exit 8: 另一个程序正在使用这个店铺，这次没有运行").arg(inUse),
+                QStringLiteral("run-shops: %1: exit 3: 需要登录：打开这个店铺的窗口登录一次").arg(never),
+                QStringLiteral("run-shops: %1: exit 0: 完成").arg(loggedIn)}));
+        // The shop logged in before ran the whole loop on its saved session and shipped its orders.
+        QCOMPARE(own.consign.shipments().size(), own.orders.size());
+        // The summary follows, one line per shop, in the same order.
+        const qsizetype header = lines.indexOf(lines.filter(QStringLiteral("今日发货")).value(0));
+        QVERIFY2(header >= 0, qPrintable(output));
+        QCOMPARE(lines.size(), header + 4);
+        QCOMPARE(lines[header + 3].split(u' ', Qt::SkipEmptyParts).mid(0, 2),
+                 (QStringList{QStringLiteral("甲店"), QStringLiteral("shopa")}));
+        QCOMPARE(lines[header + 3].split(u' ', Qt::SkipEmptyParts).value(5),
+                 QString::number(own.orders.size()));
+        QVERIFY2(lines[header + 2].startsWith(QStringLiteral("乙店  （未登录过）")),
+                 qPrintable(lines[header + 2]));
+
+        // Named on its command line, it runs those shops only.
+        script.setProcessEnvironment(environment);
+        script.start(QStringLiteral(DROPSHIP_RUN_SHOPS_PATH), {inUse});
+        QVERIFY(script.waitForFinished(120000));
+        QCOMPARE(QString::fromUtf8(script.readAllStandardOutput()).count(QStringLiteral("run-shops: ")), 1);
+        QCOMPARE(script.exitCode(), 1);
     }
 
     // Three shops prepared as their programs leave them: the summary prints each one's figures,
