@@ -1,8 +1,9 @@
 #pragma once
 // The one place that assembles the program: the cookie store (with the shop's saved session) and
-// the HTTP client on it, the shop's preferences, the two order lists, the pacing, the browser session, the
-// endpoints and the registered routine of every job and command. The window binds its controls to this and
-// owns nothing of the program's state but its widgets. Lives on the GUI thread; outlives the window.
+// the HTTP client on it, the shop's preferences, the two order lists, the pacing, the browser
+// session, the endpoints and the registered routine of every job and command. The window binds its
+// controls to this and owns nothing of the program's state but its widgets. Lives on the GUI
+// thread; outlives the window.
 
 #include "app/app_config.h"
 #include "app/shared_value.h"
