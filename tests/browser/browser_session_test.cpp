@@ -296,7 +296,8 @@ class BrowserSessionTest : public QObject {
         QCOMPARE(loginRequest.query, std::string("spm=a1z02.1.1997525073.1.u1CG8T"));
         QCOMPARE(loginRequest.cookie("earlierRun"), std::string("1"));
         QCOMPARE(loginRequest.cookie("restored"), std::string("2"));
-        QCOMPARE(m_view->url(), loginUrl);
+        // The view names its new page once the answer is in, a moment after the server saw the request.
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->url(), loginUrl, 5000);
         QCOMPARE(settings.readNumber(SettingsStore::Scope::User,
                                      QString::fromLatin1(BrowserFeatures::emulationKey),
                                      QStringLiteral("dropship_desk")),
