@@ -345,9 +345,8 @@ class ShopsProcessTest : public QObject {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
         environment.insert(QStringLiteral("DROPSHIP_DESK"), QStringLiteral(DROPSHIP_DESK_PATH));
-        environment.insert(
-            QStringLiteral("DROPSHIP_DESK_OPTIONS"),
-            QStringLiteral("--sim-origin-base %1 --login-timeout 1 --pacing-scale 0.05").arg(base));
+        environment.insert(QStringLiteral("DROPSHIP_DESK_OPTIONS"),
+                           QStringLiteral("--sim-origin-base %1 --pacing-scale 0.05").arg(base));
         environment.insert(QStringLiteral("DROPSHIP_SHOPS"), root.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("LC_ALL"),
