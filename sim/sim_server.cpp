@@ -15,6 +15,7 @@
 #include <random>
 #include <sys/socket.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace dropship::sim {
@@ -56,7 +57,9 @@ struct SimServer::Impl {
 
     mutable std::mutex mutex; // everything below
     std::condition_variable stopSignal;
-    std::map<std::pair<std::string, std::string>, Route> routes;
+    std::map<std::tuple<std::string, std::string, std::string>, Route>
+        routes;               // account ("" all), method, path
+    std::string routeAccount; // the account of the open AccountRoutes scope, "" outside one
     std::vector<Request> requests;
     std::map<std::string, std::string> sessions; // token -> account (GBK)
     std::vector<std::pair<std::string, std::string>> accounts;
@@ -174,9 +177,15 @@ struct SimServer::Impl {
         Route route;
         {
             std::lock_guard lock(mutex);
-            auto it = routes.find({request.method, request.path});
+            const auto session = sessions.find(request.cookie(kSessionCookie));
+            const std::string account = session == sessions.end() ? std::string() : session->second;
+            const auto find = [&](const std::string& owner) {
+                const auto exact = routes.find({owner, request.method, request.path});
+                return exact != routes.end() ? exact : routes.find({owner, "*", request.path});
+            };
+            auto it = account.empty() ? routes.end() : find(account);
             if (it == routes.end())
-                it = routes.find({"*", request.path});
+                it = find({});
             if (it == routes.end())
                 return htmlPage("<html><body>404</body></html>", 404);
             route = it->second;
@@ -267,7 +276,18 @@ std::string SimServer::origin(std::string_view hostLabel) const {
 
 void SimServer::route(std::string method, std::string path, Handler handler, bool requiresLogin) {
     std::lock_guard lock(m_impl->mutex);
-    m_impl->routes[{std::move(method), std::move(path)}] = Impl::Route{std::move(handler), requiresLogin};
+    m_impl->routes[{m_impl->routeAccount, std::move(method), std::move(path)}] =
+        Impl::Route{std::move(handler), requiresLogin};
+}
+
+AccountRoutes::AccountRoutes(SimServer& server, std::string gbkAccount) : m_server(server) {
+    std::lock_guard lock(m_server.m_impl->mutex);
+    m_server.m_impl->routeAccount = std::move(gbkAccount);
+}
+
+AccountRoutes::~AccountRoutes() {
+    std::lock_guard lock(m_server.m_impl->mutex);
+    m_server.m_impl->routeAccount.clear();
 }
 
 std::vector<Request> SimServer::requests() const {

@@ -21,7 +21,8 @@
 //   simulatorWholesaleDomain) and answers 302 back to /seller_admin.htm (or the form's redirect) on
 //   the host that took the log-in. A route registered with requiresLogin answers the log-in page to
 //   a request without a valid session cookie; /logout ends the session on both domains.
-//   Without accounts added, any non-empty user with a non-empty password logs in.
+//   Without accounts added, any non-empty user with a non-empty password logs in. Routes of one
+//   account (AccountRoutes) give each account its own shop.
 // - Built-in routes (no log-in needed unless said), see builtin_routes.h for their query parameters:
 //   /echo, /delay, /redirect-set-cookie, /zero-bytes, /set-cookie, /set-httponly, /delete-cookie,
 //   /logout, /sso; and /seller_admin.htm (log-in required: the seller workbench page); the session
@@ -112,7 +113,8 @@ class SimServer {
     // "http://<label>.<cookieDomain>:<port>"
     std::string origin(std::string_view hostLabel) const;
 
-    // path without query; method "*" for any method.
+    // path without query; method "*" for any method. While an AccountRoutes scope is open, the route
+    // is that account's (see below).
     void route(std::string method, std::string path, Handler handler, bool requiresLogin = true);
 
     std::vector<Request> requests() const;
@@ -147,8 +149,25 @@ class SimServer {
     Endpoints endpoints() const;
 
   private:
+    friend class AccountRoutes;
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+};
+
+// Several shops behind one log-in form, each with its own orders: the routes registered while an
+// AccountRoutes scope is open answer only the sessions of that account (GBK, as it logs in), ahead
+// of the routes registered outside any scope; a request of another account, or without a session,
+// never reaches them. So installSalesRoutes and the others can be installed once per account, each
+// on a state of its own.
+class AccountRoutes {
+  public:
+    AccountRoutes(SimServer& server, std::string gbkAccount);
+    ~AccountRoutes(); // routes registered later are everyone's again
+    AccountRoutes(const AccountRoutes&) = delete;
+    AccountRoutes& operator=(const AccountRoutes&) = delete;
+
+  private:
+    SimServer& m_server;
 };
 
 // Route sets of other files. A file under sim/routes/ defines `void addXxxRoutes(SimServer&)` for

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace dropship {
 
@@ -16,7 +18,8 @@ class Clock;
 class SettingsStore;
 
 struct AppConfig {
-    std::filesystem::path workingFolder = std::filesystem::current_path(); // holds the two list files
+    std::filesystem::path workingFolder =
+        std::filesystem::current_path(); // the shop: lists, journal, session
     Endpoints endpoints;
     double pacingScale = 1.0;      // factor on every pause of the jobs
     double httpTimeoutScale = 1.0; // factor on the time-out of the timed request
@@ -29,8 +32,18 @@ struct AppConfig {
     std::function<void()> browserStartOverride;
     // The clock of the schedule. Null: the machine's.
     Clock* clock = nullptr;
-    // The file the window remembers its choices in. Empty: the user's configuration folder.
+    // The file the shop's preferences (the 1688 box, the schedule) are kept in. Empty: the shop's own,
+    // in the working folder.
     QString preferencesFile;
+    // Where earlier versions kept those preferences for the user, taken over by the first shop
+    // started. Empty: the user's configuration folder.
+    QString oldPreferencesFile;
+    // The user's list of recent shops. Empty: the user's configuration folder.
+    QString recentShopsFile;
+    // The program a shop opened from the window starts, and the options it carries over to it (the
+    // hosts). Empty program: this one.
+    QString programFile;
+    std::vector<std::string> carriedOptions;
     // Tells the user that a list file could not be written. Empty: a warning box.
     std::function<void(const QString& message)> reportSaveFailure;
     // Whether notices go to a tray icon. Unset: where the desktop offers a tray.

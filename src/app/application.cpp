@@ -5,6 +5,8 @@
 #include "app/sales_wiring.h"
 #include "app/sheet_wiring.h"
 #include "app/shipping_wiring.h"
+#include "app/shop_session.h"
+#include "app/shop_takeover.h"
 #include "browser/browser_features.h"
 #include "browser/browser_session.h"
 #include "browser/browser_startup.h"
@@ -18,6 +20,7 @@
 #include "purchases/purchase_merge.h"
 #include "sales/sales_merge.h"
 #include "shipping/consign_attempts.h"
+#include "shops/shop_files.h"
 #include "web/cookie_store.h"
 #include "web/http_client_curl.h"
 
@@ -88,12 +91,22 @@ Application::Application(AppConfig config)
       m_sales(std::make_shared<OrderList>(SalesColumn::Count)),
       m_salesMerge(makeSalesMerge(m_sales, m_purchases)), m_purchaseMerge(makePurchaseMerge(m_purchases)),
       m_pacer(std::make_shared<ScaledPacer>(m_config.pacingScale)),
-      m_activity(std::make_shared<CollectingActivity>()),
-      m_preferences(std::make_unique<Preferences>(m_config.preferencesFile)),
-      m_pageDriver(std::make_shared<PageDriverHolder>()),
+      m_activity(std::make_shared<CollectingActivity>()), m_pageDriver(std::make_shared<PageDriverHolder>()),
       m_hiddenBrowserView(std::make_shared<BrowserViewHolder>()),
       m_listSaver(std::make_shared<ListSaverHolder>()),
-      m_consignAttempts(std::make_shared<ConsignAttemptCount>()) {}
+      m_consignAttempts(std::make_shared<ConsignAttemptCount>()) {
+    const ShopFiles shop(m_config.workingFolder);
+    // First: it makes the shop's state folder that the preferences are kept in.
+    m_shopSession = std::make_unique<ShopSession>(m_network->cookies, m_config.workingFolder,
+                                                  m_config.endpoints.cookieDomain);
+    const QString preferences = m_config.preferencesFile.isEmpty()
+                                    ? QString::fromStdString(shop.preferencesFile().string())
+                                    : m_config.preferencesFile;
+    takeOverOldPreferences(m_config.oldPreferencesFile.isEmpty() ? oldPreferencesFile()
+                                                                 : m_config.oldPreferencesFile,
+                           preferences, QString::fromStdString(m_config.workingFolder.string()));
+    m_preferences = std::make_unique<Preferences>(preferences);
+}
 
 Application::~Application() {
     // The pages go before the profile, and the driver before the views it drives.
@@ -115,14 +128,20 @@ void Application::startBrowsers(QWebEngineView& loginBrowser, QWebEngineView& hi
         return;
     m_browsers = std::make_unique<Browsers>(m_config.browserSettings ? m_config.browserSettings()
                                                                      : SettingsStore::forApplication());
-    // The profile needs the running application, so the session is made here, not earlier.
-    m_browserSession = std::make_unique<BrowserSession>(m_network->cookies);
+    // The profile needs the running application, so the session is made here, not earlier. The
+    // browsers' own storage is the shop's too; a folder that cannot hold it leaves it in memory.
+    const std::filesystem::path storage = ShopFiles(m_config.workingFolder).browserFolder();
+    const std::string storageError = ensureOwnerOnlyFolder(storage);
+    if (!storageError.empty())
+        qWarning("dropship-desk: %s", storageError.c_str());
+    m_browserSession = std::make_unique<BrowserSession>(
+        m_network->cookies, storageError.empty() ? QString::fromStdString(storage.string()) : QString());
     m_browserSession->attach(loginBrowser);
     m_browserSession->attach(hiddenBrowser);
     setHiddenBrowserView(std::make_shared<WebBrowserView>(hiddenBrowser));
     setPageDriver(std::make_shared<WebPageDriver>());
-    dropship::startBrowsers(m_browsers->features, m_network->cookies, m_browserSession->cookieBridge(),
-                            loginBrowser, m_config.endpoints);
+    dropship::startBrowsers(m_browsers->features, m_browserSession->cookieBridge(), loginBrowser,
+                            m_config.endpoints);
 }
 
 void Application::registerMarketplaceJobs() {

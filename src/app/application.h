@@ -1,8 +1,9 @@
 #pragma once
-// The one place that assembles the program: the cookie store and the HTTP client on it, the two
-// order lists, the pacing, the browser session, the endpoints and the registered routine of every
-// job and command. The window binds its controls to this and owns nothing of the program's state
-// but its widgets. Lives on the GUI thread; outlives the window.
+// The one place that assembles the program: the cookie store (with the shop's saved session) and
+// the HTTP client on it, the shop's preferences, the two order lists, the pacing, the browser
+// session, the endpoints and the registered routine of every job and command. The window binds its
+// controls to this and owns nothing of the program's state but its widgets. Lives on the GUI
+// thread; outlives the window.
 
 #include "app/app_config.h"
 #include "app/shared_value.h"
@@ -29,6 +30,7 @@ class PageDriver;
 class Preferences;
 class PurchaseMerge;
 class SalesMerge;
+class ShopSession;
 
 // Call before QApplication exists: when the stored GPU rendering value is not 1, Chromium is
 // started with --disable-gpu (added to QTWEBENGINE_CHROMIUM_FLAGS); the engine's messages stay off
@@ -54,8 +56,10 @@ class Application {
     const std::shared_ptr<PurchaseMerge>& purchaseMerge() const { return m_purchaseMerge; }
     const std::shared_ptr<Pacer>& pacer() const { return m_pacer; }
     const std::shared_ptr<CollectingActivity>& activity() const { return m_activity; }
-    // What the window remembers between starts.
+    // What the window remembers between starts for this shop.
     Preferences& preferences() { return *m_preferences; }
+    // The shop's log-in session kept in its folder, and its account.
+    ShopSession& shopSession() { return *m_shopSession; }
 
     // The browser part of the start-up, once the window has loaded the lists: both browsers get
     // pages of the one session, then the settings, the cookie-domain deletion and the login page.
@@ -111,6 +115,7 @@ class Application {
     std::shared_ptr<PurchaseMerge> m_purchaseMerge;
     std::shared_ptr<Pacer> m_pacer;
     std::shared_ptr<CollectingActivity> m_activity;
+    std::unique_ptr<ShopSession> m_shopSession; // loads the saved session into m_network's store
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<Browsers> m_browsers;
     std::unique_ptr<BrowserSession> m_browserSession;

@@ -8,9 +8,10 @@ namespace dropship {
 namespace {
 
 // Options of ours that take a value, and those that do not (--run-chain takes one optionally).
-constexpr std::array<std::string_view, 6> kWithValue{"--endpoints",    "--sim-origin-base", "--login-timeout",
-                                                     "--captcha-wait", "--sim-login",       "--pacing-scale"};
-constexpr std::array<std::string_view, 3> kFlags{"--run-chain", "--quit-when-done", "--with-1688"};
+constexpr std::array<std::string_view, 7> kWithValue{"--endpoints",    "--sim-origin-base", "--login-timeout",
+                                                     "--captcha-wait", "--sim-login",       "--pacing-scale",
+                                                     "--shop"};
+constexpr std::array<std::string_view, 4> kFlags{"--run-chain", "--quit-when-done", "--with-1688", "--json"};
 // Qt's own, which QApplication takes off the command line (with one dash or two).
 constexpr std::array<std::string_view, 15> kQtWithValue{
     "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
@@ -55,10 +56,13 @@ std::string usageText() {
            "  --with-1688               这一次运行也提取1688订单（不改变“如果有阿里的打勾”的设置）\n"
            "  --sim-login USER:PASSWORD 自动登录模拟器（只能与 --sim-origin-base 或 --endpoints 一起用）\n"
            "  --pacing-scale FACTOR     模拟器上各步之间的等待乘以 FACTOR（0 到 1，只用于模拟器）\n"
+           "  --shop DIR                店铺的工作文件夹（不写时用环境变量 DROPSHIP_WORKDIR，再不然用当前文件夹）\n"
+           "  --summary [--json] DIR... 列出各店铺的账号、上次自动运行、今天的发货和失败、待确认和未匹配的订单，\n"
+           "                            不打开窗口；--json 供脚本读取\n"
            "  --help, -h                显示本说明\n"
            "  --version                 显示版本\n"
            "\n"
-           "订单文件保存在当前文件夹（买家订单保存.txt、卖家订单保存.txt）。\n";
+           "订单文件保存在店铺的工作文件夹（买家订单保存.txt、卖家订单保存.txt）。\n";
 }
 
 std::string versionText() {
@@ -76,6 +80,9 @@ CommandLineCheck checkCommandLine(const std::vector<std::string>& args) {
             return {CommandLineCheck::Action::Help, usageText()};
         if (arg == "--version")
             return {CommandLineCheck::Action::Version, versionText()};
+        // What follows --summary is shop folders, which the shops' own reader checks.
+        if (arg == "--summary")
+            return {};
         if (among(kWithValue, name)) {
             if (name == "--sim-origin-base" || name == "--endpoints")
                 simulatorHosts = true;

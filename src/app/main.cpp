@@ -3,14 +3,18 @@
 // Options: --endpoints FILE, --sim-origin-base ORIGIN (see web/endpoints_config.h); the unattended
 // run --run-chain [STEPS] [--quit-when-done] [--login-timeout SECONDS] [--with-1688]
 // [--sim-login USER:PASSWORD], and --pacing-scale FACTOR against the simulator (see
-// app/run_options.h); --help, --version (app/command_line.h). The list files live in the current
-// working folder, which one program at a time may use (exit status 8 for a second one).
+// app/run_options.h); --help, --version (app/command_line.h); --shop DIR, the shop's working folder
+// (else DROPSHIP_WORKDIR, else the current folder), which one program at a time may use (exit status 8
+// for a second one); --summary [--json] DIR... prints the shops' figures and starts nothing
+// (app/shop_options.h).
 
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/qt_translations.h"
 #include "app/run_options.h"
+#include "app/shop_options.h"
+#include "app/summary_command.h"
 #include "app/termination_watcher.h"
 #include "app/unattended_run.h"
 #include "app/working_folder_lock.h"
@@ -20,6 +24,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -38,6 +43,14 @@ int main(int argc, char* argv[]) {
     case dropship::CommandLineCheck::Action::Start:
         break;
     }
+    const dropship::ShopOptionsResult shop = dropship::shopOptionsFromCommandLine(args);
+    if (!shop.error.empty()) {
+        std::fprintf(stderr, "dropship-desk: %s\n", shop.error.c_str());
+        return static_cast<int>(dropship::RunExitCode::BadOptions);
+    }
+    // Before the window's libraries start: a timer's or a script's look needs no display.
+    if (shop.options.summary)
+        return dropship::printShopSummary(shop.options.summaryFolders, shop.options.json, stdout);
     const std::string sandbox = dropship::browserSandboxProblem(
         geteuid() == 0, qEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX").toStdString(),
         qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").toStdString());
@@ -58,6 +71,14 @@ int main(int argc, char* argv[]) {
         return static_cast<int>(dropship::RunExitCode::BadOptions);
     }
 
+    std::string folderError;
+    const std::filesystem::path workingFolder =
+        dropship::workingFolderFor(shop.options, std::getenv("DROPSHIP_WORKDIR"), folderError);
+    if (!folderError.empty()) {
+        std::fprintf(stderr, "dropship-desk: %s\n", folderError.c_str());
+        return static_cast<int>(dropship::RunExitCode::BadOptions);
+    }
+
     // The embedded browsers share their GL context with the window.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     dropship::prepareBrowserEngine();
@@ -69,6 +90,8 @@ int main(int argc, char* argv[]) {
 
     dropship::AppConfig config;
     config.endpoints = endpoints.endpoints;
+    config.workingFolder = workingFolder;
+    config.carriedOptions = dropship::carriedOptions(args);
     if (run.options.pacingScale)
         config.pacingScale = *run.options.pacingScale;
     // Before anything reads or writes the folder's files.

@@ -5,7 +5,9 @@
 #include "app/job_controller.h"
 #include "app/job_monitor.h"
 #include "app/notice_box.h"
+#include "app/run_record.h"
 #include "app/save_failure_text.h"
+#include "app/shop_menu.h"
 #include "app/termination_watcher.h"
 #include "app/window_notices.h"
 #include "guicall/gui_poster.h"
@@ -53,6 +55,7 @@ MainWindow::MainWindow(Application& app, QWidget* parent)
     watchJobs();
     wireHandoff();
     wireOverview();
+    new ShopMenu(*this, *m_ui.menuBar, m_app);
     // The batch run saves the lists as it ships; the save itself runs here, on the window's thread.
     m_app.listSaver()->set([poster = m_poster, window = QPointer<MainWindow>(this)] {
         poster->post([window] {

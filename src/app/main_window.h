@@ -53,6 +53,7 @@ class JobController;
 class JobMonitor;
 class ListSearchBar;
 class OrderTableModel;
+class RunRecorder;
 class TerminationWatcher;
 class WindowNotices;
 class WindowOwnerDesk;
@@ -263,7 +264,8 @@ class MainWindow : public QWidget, public CommandViews {
     std::unique_ptr<JobController> m_jobs;
     JobChain* m_chain = nullptr;
     ChainSchedule* m_schedule = nullptr;
-    std::unique_ptr<JobMonitor> m_monitor; // reads m_jobs: goes before it
+    std::unique_ptr<RunRecorder> m_scheduledRun; // the shop's record of the schedule's runs
+    std::unique_ptr<JobMonitor> m_monitor;       // reads m_jobs: goes before it
     HandoffBar* m_handoffBar = nullptr;
     DeskNotices* m_deskNotices = nullptr;
     HandoffPresenter* m_handoffPresenter = nullptr;

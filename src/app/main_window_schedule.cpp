@@ -9,6 +9,8 @@
 #include "app/main_window.h"
 #include "app/notice_box.h"
 #include "app/preferences.h"
+#include "app/run_options.h"
+#include "app/run_record.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -38,11 +40,14 @@ void MainWindow::wireChain() {
     m_chain = new JobChain(
         *m_jobs, [this] { return saveLists(); }, this);
     Clock& clock = config().clock ? *config().clock : systemClock();
+    m_scheduledRun =
+        std::make_unique<RunRecorder>(config().workingFolder, QStringLiteral("定时自动运行"), clock);
     m_schedule = new ChainSchedule(
         clock, [this] { return m_jobs->anyRunning() || m_chain->isRunning(); },
         [this] {
             // A window left open for days must still ask for the right days.
             fillDateBoxes();
+            m_scheduledRun->begin();
             m_chain->start({std::begin(kChainOrder), std::end(kChainOrder)});
         },
         this);
@@ -102,6 +107,7 @@ void MainWindow::showNextRun() {
 
 void MainWindow::tellChainOutcome(JobOutcome outcome, JobKind step) {
     const QString text = chainOutcomeText(outcome, step);
+    m_scheduledRun->end(static_cast<int>(exitCodeFor(outcome)), text); // not begun: a --run-chain run
     m_ui.chainState->setText(text);
     // The owner may be away from the window: the tray (or the title) tells how the run went.
     QString told = text;

@@ -1,24 +1,8 @@
 #include "app/preferences.h"
 
-#include <QDir>
-#include <QStandardPaths>
-
 namespace dropship {
 
-namespace {
-
-QString preferencesFile(const QString& file) {
-    if (!file.isEmpty())
-        return file;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                           QStringLiteral("/dropship-desk");
-    QDir().mkpath(folder);
-    return folder + QStringLiteral("/window.ini");
-}
-
-} // namespace
-
-Preferences::Preferences(const QString& file) : m_settings(preferencesFile(file), QSettings::IniFormat) {}
+Preferences::Preferences(const QString& file) : m_settings(file, QSettings::IniFormat) {}
 
 bool Preferences::readBool(const QString& key, bool fallback) const {
     const QVariant value = m_settings.value(key);

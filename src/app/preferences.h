@@ -1,6 +1,6 @@
 #pragma once
-// What the window remembers between starts (check boxes, the schedule, column widths): one INI
-// file, each write flushed at once so a crash does not lose a choice the user made.
+// What the window remembers between starts for its shop (the 1688 box, the schedule): one INI file,
+// each write flushed at once so a crash does not lose a choice the user made.
 
 #include <QSettings>
 #include <QString>
@@ -10,7 +10,6 @@ namespace dropship {
 
 class Preferences {
   public:
-    // file empty: dropship-desk/window.ini in the user's configuration folder.
     explicit Preferences(const QString& file);
 
     bool readBool(const QString& key, bool fallback) const;

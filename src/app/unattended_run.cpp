@@ -5,6 +5,7 @@
 #include "app/job_controller.h"
 #include "app/main_window.h"
 #include "app/notice_box.h"
+#include "clock/clock.h"
 #include "web/cookie_store.h"
 #include "web/http_client.h"
 
@@ -23,7 +24,9 @@ std::string formValue(const std::string& text) {
 } // namespace
 
 UnattendedRun::UnattendedRun(Application& app, MainWindow& window, RunOptions options, QObject* parent)
-    : QObject(parent), m_app(app), m_window(window), m_options(std::move(options)) {
+    : QObject(parent), m_app(app), m_window(window), m_options(std::move(options)),
+      m_record(app.config().workingFolder, QStringLiteral("--run-chain"),
+               app.config().clock ? *app.config().clock : systemClock()) {
     m_poll.setInterval(std::chrono::milliseconds(500));
     connect(&m_poll, &QTimer::timeout, this, &UnattendedRun::checkSession);
 }
@@ -34,6 +37,7 @@ UnattendedRun::~UnattendedRun() {
 }
 
 void UnattendedRun::begin() {
+    m_record.begin();
     m_window.setUnattended(true);
     // A verification code or an ended session waits this long for a person, then ends the run.
     HandoffLimits limits = m_window.jobs().unattendedLimits();
@@ -124,6 +128,7 @@ void UnattendedRun::finish(RunExitCode code, QString message) {
         message = QStringLiteral("自动运行已中止：") + m_saveFailure;
     }
     m_endedWith = code;
+    m_record.end(static_cast<int>(code), message);
     std::fprintf(stderr, "dropship-desk: %s (exit status %d)\n", qUtf8Printable(message),
                  static_cast<int>(code));
     if (m_options.quitWhenDone) {

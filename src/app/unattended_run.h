@@ -1,13 +1,16 @@
 #pragma once
 // One run of the chain from the command line: wait for a session (the marketplace's account
-// cookie "_nk_"), run the chosen steps, then either close the window and report the outcome as the
-// exit status, or leave the window open with a box that says how the run went.
+// cookie "_nk_"; a shop still logged in from an earlier start has it at once), run the chosen
+// steps, then either close the window and report the outcome as the exit status, or leave the
+// window open with a box that says how the run went. The shop's record of its last unattended run
+// says when it began and how it ended.
 //
 // Nobody watches such a run: a list that cannot be saved is told on the standard error stream and
 // in the activity log (never in a box), ends the chain, and makes the exit status SaveFailed; the
 // files on disk stay the old ones.
 
 #include "app/run_options.h"
+#include "app/run_record.h"
 
 #include <QObject>
 #include <QTimer>
@@ -56,6 +59,7 @@ class UnattendedRun : public QObject {
     std::optional<RunExitCode> m_endedWith;
     QString m_saveFailure; // the last failed save's message, empty while every save went through
     std::optional<bool> m_wholesaleBefore; // 选择框1 before --with-1688 ticked it for the run
+    RunRecorder m_record;
 };
 
 } // namespace dropship

@@ -1,6 +1,9 @@
 #include "app/working_folder_lock.h"
 
 #include <QMessageBox>
+#include <QSysInfo>
+#include <cerrno>
+#include <csignal>
 
 namespace dropship {
 
@@ -29,6 +32,18 @@ QString WorkingFolderLock::refusal() const {
                "工作文件夹 %1 已被另一个正在运行的 dropship-desk 使用%2。同一个文件夹同时只能运行一个程序，"
                "否则同一订单会被发货两次、订单文件会互相覆盖。请关掉另一个程序后再启动。")
         .arg(folder, holder);
+}
+
+bool workingFolderInUse(const std::filesystem::path& folder) {
+    const QLockFile lock(QString::fromStdString((folder / kWorkingFolderLockFile).string()));
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application))
+        return false;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return true;
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 QMessageBox* showFolderInUse(const QString& message) {

@@ -31,6 +31,11 @@ class WorkingFolderLock {
     QLockFile m_lock;
 };
 
+// Whether a running program holds folder's lock now, read from its lock file without taking it (a
+// look from another program's window before it starts one more on the folder). A lock on another
+// machine (a shared folder) counts as held.
+bool workingFolderInUse(const std::filesystem::path& folder);
+
 // The box a second window shows instead of coming up: non-modal, deleted when closed; the program
 // ends when it is closed.
 QMessageBox* showFolderInUse(const QString& message);

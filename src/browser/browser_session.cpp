@@ -7,8 +7,24 @@
 
 namespace dropship {
 
-BrowserSession::BrowserSession(CookieStore& store, QObject* parent)
-    : QObject(parent), m_profile(std::make_unique<QWebEngineProfile>()),
+namespace {
+
+std::unique_ptr<QWebEngineProfile> makeProfile(const QString& storageFolder) {
+    if (storageFolder.isEmpty())
+        return std::make_unique<QWebEngineProfile>();
+    // Set before any page uses the profile; the name only has to be the same at every start.
+    auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("shop"));
+    profile->setPersistentStoragePath(storageFolder);
+    profile->setCachePath(storageFolder + QStringLiteral("/cache"));
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    return profile;
+}
+
+} // namespace
+
+BrowserSession::BrowserSession(CookieStore& store, const QString& storageFolder, QObject* parent)
+    : QObject(parent), m_profile(makeProfile(storageFolder)),
       m_bridge(std::make_unique<BrowserCookieBridge>(store, *m_profile->cookieStore())) {}
 
 BrowserSession::~BrowserSession() {

@@ -2,10 +2,12 @@
 // The browser side of the one login session: one profile shared by both embedded browsers, its
 // cookies bridged to the application's CookieStore.
 //
-// The profile is off the record (kept in memory only). The CookieStore is the only place login
-// state lives; a profile on disk would be a second store that brings back old cookies at every
-// start and would have to be reconciled with it. Cache and history are not worth keeping for the
-// few pages these browsers show.
+// The CookieStore is the only place login state lives (the shop keeps it on disk itself), so the
+// profile never keeps cookies of its own: a second store on disk would bring back old cookies at
+// every start and would have to be reconciled with the first. What else a site keeps in the
+// browser (local storage, IndexedDB) stays in the shop's folder when a storage folder is given,
+// else in memory. The HTTP cache is kept in memory: not worth keeping for the few pages these
+// browsers show, and nothing of a shop is written outside its folder.
 
 #include "browser/browser_cookie_bridge.h"
 
@@ -24,8 +26,9 @@ class SameViewPage;
 class BrowserSession : public QObject {
     Q_OBJECT
   public:
-    // Lives on the GUI thread; store must outlive it.
-    explicit BrowserSession(CookieStore& store, QObject* parent = nullptr);
+    // Lives on the GUI thread; store must outlive it. storageFolder empty: the profile is off the
+    // record (in memory only). Only one program at a time may use a storage folder.
+    explicit BrowserSession(CookieStore& store, const QString& storageFolder = {}, QObject* parent = nullptr);
     // Deletes the pages it gave out before the profile, as Qt WebEngine requires; views that
     // outlive the session are left without a page.
     ~BrowserSession() override;

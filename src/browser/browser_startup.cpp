@@ -1,7 +1,5 @@
 #include "browser/browser_startup.h"
 
-#include "web/cookie_ops.h"
-
 #include <QPointer>
 #include <QWebEngineView>
 
@@ -12,12 +10,10 @@ QString loginPageUrl(const Endpoints& endpoints) {
            QStringLiteral("/seller_admin.htm?spm=a1z02.1.1997525073.1.u1CG8T");
 }
 
-void startBrowsers(BrowserFeatures& features, CookieStore& store, BrowserCookieBridge& bridge,
-                   QWebEngineView& loginBrowser, const Endpoints& endpoints,
-                   std::chrono::milliseconds syncTimeout) {
+void startBrowsers(BrowserFeatures& features, BrowserCookieBridge& bridge, QWebEngineView& loginBrowser,
+                   const Endpoints& endpoints, std::chrono::milliseconds syncTimeout) {
     recordEngineVersion(features.store());
     features.setUpAtStart();
-    setCookie(store, endpoints.cookieDomain, {});
     const QUrl address(loginPageUrl(endpoints));
     bridge.whenBrowserSynced(
         [view = QPointer<QWebEngineView>(&loginBrowser), address] {

@@ -36,9 +36,22 @@ constexpr const char* kAddedColumns[][2] = {
     {"released_at", "ALTER TABLE attempts ADD COLUMN released_at TEXT NOT NULL DEFAULT ''"},
 };
 
-constexpr const char* kEntryColumns =
-    "id, order_number, recipient, purchase_order, waybill, carrier, carrier_code, "
-    "started_at, outcome, ended_at, seen_waybill, seen_carrier, released_at";
+constexpr const char* kEntryColumnNames[] = {
+    "id",         "order_number", "recipient", "purchase_order", "waybill",      "carrier",    "carrier_code",
+    "started_at", "outcome",      "ended_at",  "seen_waybill",   "seen_carrier", "released_at"};
+
+// The SELECT list of an entry; a column the table lacks reads as ''.
+std::string entryColumns(const std::vector<std::string>& present) {
+    std::string list;
+    for (const char* name : kEntryColumnNames) {
+        if (!list.empty())
+            list += ", ";
+        const bool found =
+            present.empty() || std::find(present.begin(), present.end(), name) != present.end();
+        list += found ? name : "''";
+    }
+    return list;
+}
 
 // Local time, as the lists write times.
 std::string localTimeText(Clock::WallTime time) {
@@ -232,6 +245,7 @@ std::unique_ptr<ShippingJournal> ShippingJournal::open(const std::filesystem::pa
         return nullptr;
     }
     std::unique_ptr<ShippingJournal> journal(new ShippingJournal(db, clock));
+    journal->m_entryColumns = entryColumns({});
     sqlite3_busy_timeout(db, 5000);
     std::lock_guard lock(journal->m_mutex);
     // WAL: a commit is one append to the log, and a reader (the journal window) never blocks the
@@ -256,6 +270,34 @@ std::unique_ptr<ShippingJournal> ShippingJournal::open(const std::filesystem::pa
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return nullptr;
     }
+    return journal;
+}
+
+std::unique_ptr<ShippingJournal> ShippingJournal::openForReading(const std::filesystem::path& file,
+                                                                 std::string& error) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) !=
+        SQLITE_OK) {
+        error = "cannot open " + file.string() + ": " + (db ? failureReason(db) : "out of memory");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    std::unique_ptr<ShippingJournal> journal(new ShippingJournal(db, systemClock()));
+    sqlite3_busy_timeout(db, 5000);
+    std::lock_guard lock(journal->m_mutex);
+    std::vector<std::string> columns;
+    {
+        Statement info(db, "PRAGMA table_info(attempts)");
+        int step = SQLITE_ROW;
+        while ((step = info.step()) == SQLITE_ROW)
+            columns.push_back(info.bytes(1));
+        if (step != SQLITE_DONE || columns.empty()) {
+            error = "cannot read " + file.string() + ": " +
+                    (step != SQLITE_DONE ? failureReason(db) : std::string("no shipping records table"));
+            return nullptr;
+        }
+    }
+    journal->m_entryColumns = entryColumns(columns);
     return journal;
 }
 
@@ -371,7 +413,7 @@ std::optional<OrderStanding> ShippingJournal::standing(const std::string& orderN
     {
         std::lock_guard lock(m_mutex);
         const std::string sql =
-            std::string("SELECT ") + kEntryColumns + " FROM attempts WHERE order_number = ?1 ORDER BY id";
+            "SELECT " + m_entryColumns + " FROM attempts WHERE order_number = ?1 ORDER BY id";
         Statement query(m_db, sql.c_str());
         query.bind(1, orderNumber);
         int step = SQLITE_ROW;
@@ -391,7 +433,7 @@ std::optional<OrderStanding> ShippingJournal::standing(const std::string& orderN
 
 std::optional<std::vector<JournalEntry>> ShippingJournal::entries() {
     std::lock_guard lock(m_mutex);
-    const std::string sql = std::string("SELECT ") + kEntryColumns + " FROM attempts ORDER BY id";
+    const std::string sql = "SELECT " + m_entryColumns + " FROM attempts ORDER BY id";
     Statement query(m_db, sql.c_str());
     std::vector<JournalEntry> entries;
     int step = SQLITE_ROW;

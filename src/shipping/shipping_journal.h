@@ -100,6 +100,12 @@ class ShippingJournal {
     // error (UTF-8), when it cannot be opened or set up.
     static std::unique_ptr<ShippingJournal> open(const std::filesystem::path& file, std::string& error,
                                                  Clock& clock = systemClock());
+    // Opens an existing journal file for reading only, as a look from outside does (a summary over
+    // several shops while their programs run): nothing is created or written and no write lock is
+    // taken; the columns an older file lacks read as empty. Null, with the reason in error (UTF-8),
+    // when it cannot be read. Only standing() and entries() make sense on it.
+    static std::unique_ptr<ShippingJournal> openForReading(const std::filesystem::path& file,
+                                                           std::string& error);
     ~ShippingJournal();
     ShippingJournal(const ShippingJournal&) = delete;
     ShippingJournal& operator=(const ShippingJournal&) = delete;
@@ -137,6 +143,8 @@ class ShippingJournal {
 
     mutable std::mutex m_mutex;
     sqlite3* m_db; // guarded by m_mutex
+    // The columns an entry is read from; an older file opened for reading gives '' for its missing ones.
+    std::string m_entryColumns; // guarded by m_mutex
     Clock& m_clock;
     std::string m_error; // guarded by m_mutex
 };

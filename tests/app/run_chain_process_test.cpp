@@ -109,6 +109,13 @@ class RunChainProcessTest : public QObject {
             << QStringLiteral("不认识的选项 --sim-orign-base");
         QTest::newRow("a stray argument") << QStringList{QStringLiteral("run-chain")} << QStringList() << 2
                                           << QStringLiteral("多余的参数 run-chain");
+        // The shops' options pass the check and meet their own reader.
+        QTest::newRow("--json without --summary")
+            << QStringList{QStringLiteral("--json")} << QStringList() << 2
+            << QStringLiteral("--json goes with --summary");
+        QTest::newRow("a shop folder that does not exist")
+            << QStringList{QStringLiteral("--shop"), m_folder.path() + QStringLiteral("/没有这个店铺")}
+            << QStringList() << 2 << QStringLiteral("does not exist");
         QTest::newRow("the simulator's sign-on on the real hosts")
             << QStringList{QStringLiteral("--run-chain"), QStringLiteral("--sim-login"),
                            QStringLiteral("demo:demo")}
@@ -192,13 +199,16 @@ class RunChainProcessTest : public QObject {
         }
     }
 
+    // A shop never logged in (the folder above keeps the session of its runs).
     void noLoginWithinTheTimeOut() {
+        QTemporaryDir folder;
         QString errors;
         const int status =
-            runDesk({QStringLiteral("--sim-origin-base"), m_simBase, QStringLiteral("--run-chain"),
-                     QStringLiteral("sales-fetch"), QStringLiteral("--quit-when-done"),
-                     QStringLiteral("--login-timeout"), QStringLiteral("1")},
-                    &errors);
+            runDeskIn(folder.path(),
+                      {QStringLiteral("--sim-origin-base"), m_simBase, QStringLiteral("--run-chain"),
+                       QStringLiteral("sales-fetch"), QStringLiteral("--quit-when-done"),
+                       QStringLiteral("--login-timeout"), QStringLiteral("1")},
+                      &errors);
         QCOMPARE(status, 3);
         QVERIFY2(errors.contains(QStringLiteral("没有登录")), qPrintable(errors));
     }
@@ -264,6 +274,7 @@ class RunChainProcessTest : public QObject {
         QTemporaryDir staging;
         QTemporaryDir results;
         QTemporaryDir mountPoint;
+        QTemporaryDir shopState;
         // Old lists big enough that their save cannot fit into what the disk has left.
         for (const auto& [name, columns] : {std::pair{kSalesListFile, int{SalesColumn::Count}},
                                             std::pair{kPurchaseListFile, int{PurchaseColumn::Count}}}) {
@@ -277,19 +288,22 @@ class RunChainProcessTest : public QObject {
             QVERIFY(saveList(list, std::filesystem::path(staging.path().toStdString()) / name).ok);
         }
         // Mount, copy the old lists in, fill the disk but for 16 KiB, run the program there, then
-        // copy out what the folder holds afterwards.
+        // copy out what the folder holds afterwards. The shop's own state folder (its session and the
+        // browser's storage, a few hundred KiB at the first start) is a link off the small disk, so
+        // what the disk has to hold is the lists and the activity log.
         const QString script =
-            QStringLiteral("set -e; disk=$1; old=$2; out=$3; shift 3; "
+            QStringLiteral("set -e; disk=$1; old=$2; out=$3; state=$4; shift 4; "
                            "mount -t tmpfs -o size=1m tmpfs \"$disk\"; cp \"$old\"/*.txt \"$disk\"/; "
+                           "ln -s \"$state\" \"$disk/.dropship-desk\"; "
                            "head -c 16384 /dev/zero > \"$disk/reserve\"; cat /dev/zero > \"$disk/filler\" "
                            "2>/dev/null || true; "
                            "rm \"$disk/reserve\"; cd \"$disk\"; set +e; \"$@\"; status=$?; "
                            "cp \"$disk\"/*.txt \"$disk\"/*.log \"$out\"/ 2>/dev/null; exit $status");
         QString errors;
-        const int status = runDeskIn(mountPoint.path(), chainArgs(QStringLiteral("sales-fetch")), &errors,
-                                     namespaces + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
-                                                              script, QStringLiteral("sh"), mountPoint.path(),
-                                                              staging.path(), results.path()});
+        const int status = runDeskIn(
+            mountPoint.path(), chainArgs(QStringLiteral("sales-fetch")), &errors,
+            namespaces + QStringList{QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                                     mountPoint.path(), staging.path(), results.path(), shopState.path()});
         QVERIFY2(status == 10, qPrintable(QStringLiteral("status %1: %2").arg(status).arg(errors)));
         QVERIFY2(errors.contains(QStringLiteral("磁盘已满")), qPrintable(errors));
         QVERIFY2(errors.contains(QStringLiteral("自动运行已中止")), qPrintable(errors));

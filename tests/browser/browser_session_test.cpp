@@ -1,6 +1,6 @@
 // The embedded browser and the HTTP client share one login session: cookies set on either side are
 // seen on the other, deletions too, without echoes; new windows stay in their view; at start the
-// cookie domain is emptied before the login page loads. Runs a real QWebEngineView against the
+// store's cookies reach the browser before the login page loads. Runs a real QWebEngineView against the
 // in-process simulator.
 #include "browser/browser_session.h"
 #include "browser/browser_startup.h"
@@ -268,11 +268,13 @@ class BrowserSessionTest : public QObject {
         QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
     }
 
-    void startUpClearsCookieDomainBeforeLoginPage() {
-        m_http->httpRequest(originStd("trade") + "/set-cookie?name=oldRun&value=1");
-        QVERIFY(setCookie(m_store, m_sim.cookieDomain(), "oldOps", "2"));
+    // A shop keeps its session across starts: what the store holds at start (the saved session) is
+    // kept, and reaches the browser before the login page asks for anything.
+    void startUpOpensLoginPageWithTheStoresSession() {
+        m_http->httpRequest(originStd("trade") + "/set-cookie?name=earlierRun&value=1");
         QVERIFY(synced());
-        QCOMPARE(browserSends("seller", "oldRun"), std::string("1"));
+        // Not yet in the browser when the start-up begins.
+        QVERIFY(setCookie(m_store, m_sim.cookieDomain(), "restored", "2"));
 
         QTemporaryDir dir;
         SettingsStore settings(dir.filePath(QStringLiteral("u.ini")), dir.filePath(QStringLiteral("m.ini")));
@@ -283,18 +285,19 @@ class BrowserSessionTest : public QObject {
                  origin("seller") + QStringLiteral("/seller_admin.htm?spm=a1z02.1.1997525073.1.u1CG8T"));
         m_sim.clearRequests();
 
-        startBrowsers(features, m_store, m_session->cookieBridge(), *m_view, endpoints,
+        startBrowsers(features, m_session->cookieBridge(), *m_view, endpoints,
                       std::chrono::milliseconds(4000));
-        QVERIFY(!stored("oldRun", ".sim.localhost"));
-        QVERIFY(!stored("oldOps", ".sim.localhost"));
-        QVERIFY(m_view->url() != loginUrl); // waits for the browser to confirm the deletions
+        QVERIFY(stored("earlierRun", ".sim.localhost"));
+        QVERIFY(stored("restored", ".sim.localhost"));
+        QVERIFY(m_view->url() != loginUrl); // waits for the browser to confirm the store's cookies
 
         QTRY_VERIFY_WITH_TIMEOUT(lastRequest("/seller_admin.htm").has_value(), 5000);
         const sim::Request loginRequest = *lastRequest("/seller_admin.htm");
         QCOMPARE(loginRequest.query, std::string("spm=a1z02.1.1997525073.1.u1CG8T"));
-        QCOMPARE(loginRequest.cookie("oldRun"), std::string());
-        QCOMPARE(loginRequest.cookie("oldOps"), std::string());
-        QCOMPARE(m_view->url(), loginUrl);
+        QCOMPARE(loginRequest.cookie("earlierRun"), std::string("1"));
+        QCOMPARE(loginRequest.cookie("restored"), std::string("2"));
+        // The view names its new page once the answer is in, a moment after the server saw the request.
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->url(), loginUrl, 5000);
         QCOMPARE(settings.readNumber(SettingsStore::Scope::User,
                                      QString::fromLatin1(BrowserFeatures::emulationKey),
                                      QStringLiteral("dropship_desk")),

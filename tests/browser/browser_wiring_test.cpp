@@ -1,5 +1,5 @@
-// The program's window on its application: both browsers on one session, the browser start-up
-// steps after the lists are loaded, and the visit button.
+// The program's window on its application: both browsers on one session with the shop's storage,
+// the browser start-up steps after the lists are loaded, and the visit button.
 #include "app/application.h"
 #include "app/main_window.h"
 #include "browser/browser_session.h"
@@ -11,6 +11,7 @@
 #include "web/cookie_ops.h"
 #include "web/http_client_curl.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -48,9 +49,12 @@ class BrowserWiringTest : public QObject {
             return std::make_unique<SettingsStore>(settingsFile("user.ini"), settingsFile("machine.ini"));
         };
         config.reportSaveFailure = [](const QString&) {};
+        // The user's own files stay out of it.
+        config.oldPreferencesFile = settingsFile("old-window.ini");
+        config.recentShopsFile = settingsFile("shops.ini");
         m_app = std::make_unique<Application>(std::move(config));
-        // Left over from an earlier run: must be gone before the login page is asked for.
-        QVERIFY(setCookie(m_app->cookies(), m_sim.cookieDomain(), "oldRun", "1"));
+        // The shop's session from an earlier start: the login page is asked for with it.
+        QVERIFY(setCookie(m_app->cookies(), m_sim.cookieDomain(), "earlierRun", "1"));
         m_window = std::make_unique<MainWindow>(*m_app);
     }
 
@@ -59,12 +63,12 @@ class BrowserWiringTest : public QObject {
         m_app.reset();
     }
 
-    void startUpOpensLoginPageWithoutOldCookies() {
+    void startUpOpensLoginPageWithTheShopsSession() {
         QTRY_VERIFY_WITH_TIMEOUT(lastRequest("/seller_admin.htm").has_value(), 5000);
         const sim::Request request = *lastRequest("/seller_admin.htm");
         QCOMPARE(request.query, std::string("spm=a1z02.1.1997525073.1.u1CG8T"));
-        QCOMPARE(request.cookie("oldRun"), std::string());
-        QCOMPARE(readCookies(m_app->cookies(), m_sim.cookieDomain()), std::string());
+        QCOMPARE(request.cookie("earlierRun"), std::string("1"));
+        QCOMPARE(readCookies(m_app->cookies(), m_sim.cookieDomain()), std::string("earlierRun=1"));
         QCOMPARE(m_window->loginBrowser()->url(), QUrl(loginPageUrl(m_sim.endpoints())));
     }
 
@@ -85,7 +89,18 @@ class BrowserWiringTest : public QObject {
         auto* hidden = qobject_cast<SameViewPage*>(m_window->hiddenBrowser()->page());
         QVERIFY(login && hidden);
         QCOMPARE(login->profile(), hidden->profile());
-        QVERIFY(login->profile()->isOffTheRecord());
+        // The browsers' storage is the shop's, in its folder and owner-only; their cookies are the
+        // store's alone.
+        QWebEngineProfile* profile = login->profile();
+        QVERIFY(!profile->isOffTheRecord());
+        const QString storage = m_folder.filePath(QStringLiteral(".dropship-desk/browser"));
+        QCOMPARE(profile->persistentStoragePath(), storage);
+        QCOMPARE(profile->persistentCookiesPolicy(), QWebEngineProfile::NoPersistentCookies);
+        QCOMPARE(profile->httpCacheType(), QWebEngineProfile::MemoryHttpCache);
+        QCOMPARE(QFileInfo(storage).permissions() &
+                     (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                      QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
 
         CurlHttpClient http(m_app->cookies());
         QVERIFY(!http.httpRequest(m_sim.origin("trade") + "/set-httponly?name=shared&value=s1").empty());

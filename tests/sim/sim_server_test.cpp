@@ -196,6 +196,44 @@ TEST_F(SimServerTest, UnknownPathsAnswer404AndRoutesMayBeReplaced) {
     EXPECT_EQ(client.httpRequest(seller + "/status?code=403"), "status 403");
 }
 
+// Two shops behind one log-in form: each account's routes answer its own sessions only, the routes
+// of nobody in particular answer the rest, and a request without a session gets the log-in page.
+TEST_F(SimServerTest, RoutesOfAnAccountAnswerOnlyItsSessions) {
+    const auto answering = [](std::string text) { return [text](const Request&) { return htmlPage(text); }; };
+    server.route("GET", "/shop", answering("everyone"));
+    {
+        AccountRoutes shopA(server, "shopa");
+        server.route("GET", "/shop", answering("a"));
+        server.route("*", "/only-a", answering("a only"));
+    }
+    {
+        AccountRoutes shopB(server, "shopb");
+        server.route("GET", "/shop", answering("b"));
+    }
+    server.route("GET", "/after", answering("after the scopes"));
+    const std::string trade = server.origin("trade");
+    EXPECT_NE(client.httpRequest(trade + "/shop").find("action=\"/login\""), std::string::npos);
+    EXPECT_EQ(client.httpRequest(trade + "/only-a"), "<html><body>404</body></html>");
+
+    const struct {
+        const char* user;
+        const char* shop;
+        const char* onlyA;
+    } cases[] = {{"shopa", "a", "a only"},
+                 {"shopb", "b", "<html><body>404</body></html>"},
+                 {"shopc", "everyone", "<html><body>404</body></html>"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        CookieStore cookies;
+        CurlHttpClient http(cookies);
+        http.httpRequest(server.origin("seller") + "/login", HttpMethod::Post,
+                         std::string("user=") + c.user + "&password=pw");
+        EXPECT_EQ(http.httpRequest(trade + "/shop"), c.shop);
+        EXPECT_EQ(http.httpRequest(trade + "/only-a", HttpMethod::Post, "x=1"), c.onlyA);
+        EXPECT_EQ(http.httpRequest(trade + "/after"), "after the scopes");
+    }
+}
+
 TEST_F(SimServerTest, EndpointsNameEveryRoleOnThisServer) {
     const Endpoints e = server.endpoints();
     const std::string port = ":" + std::to_string(server.port());
