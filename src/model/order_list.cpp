@@ -299,6 +299,21 @@ void OrderList::forEachRow(const std::function<void(const PackedRow&)>& visit) c
         visit(row.cells);
 }
 
+void OrderList::forEachRowWithId(const std::function<void(RowId, const PackedRow&)>& visit) const {
+    std::lock_guard lock(m_impl->mutex);
+    for (const Impl::Row& row : m_impl->rows)
+        visit(row.id, row.cells);
+}
+
+bool OrderList::visitRow(RowId row, const std::function<void(const PackedRow&)>& visit) const {
+    std::lock_guard lock(m_impl->mutex);
+    const int index = m_impl->indexOf(row);
+    if (index < 0)
+        return false;
+    visit(m_impl->rows[static_cast<std::size_t>(index)].cells);
+    return true;
+}
+
 int OrderList::findRow(int fromRow, int firstColumn, int lastColumn,
                        const std::function<bool(std::string_view)>& matches) const {
     std::lock_guard lock(m_impl->mutex);
