@@ -117,6 +117,12 @@ class MainWindow : public QWidget, public CommandViews {
     // Saves when a signal asks the process to end, then quits the application.
     void watchTermination(TerminationWatcher& watcher);
 
+    // The box that asks before a batch run started by hand (开始发货 / 预览匹配 / 取消).
+    static QString batchConfirmationName();
+    // 预览匹配, and the carrier table with a carrier's name filled in (empty: none).
+    void showMatchPreview();
+    void openCarrierTable(const QString& name = {});
+
     // The list commands that delete or overwrite are kept here for undo (Edit menu, Ctrl+Z).
     const ListUndo& listUndo() const { return m_undo; }
     QAction* undoAction() const { return m_ui.undo; }
@@ -161,6 +167,7 @@ class MainWindow : public QWidget, public CommandViews {
         QPushButton* batchShip = nullptr;
         QPushButton* batchShipStop = nullptr;
         QPushButton* shippingJournal = nullptr; // opens the journal window
+        QPushButton* carrierTable = nullptr;    // opens the carrier table
         QPushButton* salesClear = nullptr;
         QPushButton* clearScanned = nullptr;
         QLineEdit* importFile = nullptr;
@@ -217,6 +224,8 @@ class MainWindow : public QWidget, public CommandViews {
     // for the answer).
     bool askToKeepRunningInTray();
     void quitFromTray();
+    // main_window_shipping.cpp
+    void confirmBatchRun();
     // main_window_commands.cpp
     void wireCommands();
     void findNextPurchase();

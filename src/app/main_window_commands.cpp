@@ -5,11 +5,9 @@
 #include "app/journal_window.h"
 #include "app/list_view_setup.h"
 #include "app/main_window.h"
-#include "app/preview_window.h"
 #include "listmodel/order_table_model.h"
 #include "model/list_commands.h"
 #include "model/order_columns.h"
-#include "shipping/match_preview.h"
 #include "shipping/shipping_journal.h"
 #include "text/gbk_qstring.h"
 
@@ -52,15 +50,9 @@ void MainWindow::wireCommands() {
         window->show();
     });
     // What a batch run would do now, with the journal's word on each order; nothing is shipped.
-    connect(findChild<QPushButton*>(QStringLiteral("按钮预览匹配")), &QPushButton::clicked, this, [this] {
-        std::string error;
-        const std::unique_ptr<ShippingJournal> journal =
-            ShippingJournal::open(config().workingFolder / kShippingJournalFile, error);
-        auto* window = new PreviewWindow(previewTable(previewMatches(*m_sales, *m_purchases, journal.get())),
-                                         config().workingFolder, this);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->show();
-    });
+    connect(findChild<QPushButton*>(QStringLiteral("按钮预览匹配")), &QPushButton::clicked, this,
+            &MainWindow::showMatchPreview);
+    connect(m_ui.carrierTable, &QPushButton::clicked, this, [this] { openCarrierTable(); });
     connect(m_ui.importOrders, &QPushButton::clicked, this, [this] {
         if (const auto& command = m_app.importCommand())
             command(*this);

@@ -196,6 +196,7 @@ QWidget* MainWindow::buildSalesTab() {
     m_ui.batchShip = button(QStringLiteral("按钮1批量发货2"), QStringLiteral("批量发货"));
     m_ui.batchShipStop = button(QStringLiteral("按钮停止发货"), QStringLiteral("停止发货"));
     m_ui.shippingJournal = button(QStringLiteral("按钮发货记录"), QStringLiteral("发货记录"));
+    m_ui.carrierTable = button(QStringLiteral("按钮快递公司表"), QStringLiteral("快递公司表"));
     m_ui.salesClear = button(QStringLiteral("按钮2清空订单"), QStringLiteral("清空全部订单"));
     m_ui.clearScanned = button(QStringLiteral("按钮1"), QStringLiteral("清空扫描列"));
     m_ui.importFile = edit(QStringLiteral("编辑框文件地址"));
@@ -231,6 +232,7 @@ QWidget* MainWindow::buildSalesTab() {
     bottom->addWidget(m_ui.importFile, 1);
     bottom->addWidget(m_ui.importOrders);
     bottom->addWidget(m_ui.shippingJournal);
+    bottom->addWidget(m_ui.carrierTable);
     bottom->addWidget(label(QStringLiteral("标签8"), QStringLiteral("备用")));
 
     auto* layout = new QVBoxLayout(tab);

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
 
 namespace dropship {
@@ -29,9 +31,19 @@ class PreviewWindow : public QDialog {
     std::optional<std::filesystem::path> exportShownAsWorkbook();
     QTableWidget* table() const { return m_table; }
     QLabel* status() const { return m_status; }
+    QLabel* summary() const { return m_summary; }
+
+    // What a run would do, in one line above the table (the confirmation's words).
+    void setSummary(const QString& text);
+    // What 加入快递公司表 (or a double click) does for a line whose carrier the table lacks: it is
+    // given that carrier's name.
+    void setCarrierAction(std::function<void(const QString& carrierName)> action);
+    // The carrier of the current line when the table lacks it; empty otherwise.
+    QString carrierToAdd() const;
 
   private:
     void showFiltered();
+    void updateCarrierButton();
 
     std::vector<std::vector<std::string>> m_lines;
     std::vector<std::vector<std::string>> m_shown;
@@ -40,6 +52,9 @@ class PreviewWindow : public QDialog {
     QCheckBox* m_riskyOnly;
     QTableWidget* m_table;
     QLabel* m_status;
+    QLabel* m_summary;
+    QPushButton* m_addCarrier;
+    std::function<void(const QString&)> m_carrierAction;
 };
 
 } // namespace dropship

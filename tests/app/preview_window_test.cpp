@@ -43,8 +43,8 @@ class PreviewWindowTest : public QObject {
         addSale("1001", "张三", "13800001111");
         addSale("1002", "李四", "13900002222");
         addSale("1003", "王五", "13700003333");
-        addPurchase("P1", "张*", "138****1111", "YT1");
-        addPurchase("P2", "张三", "138****1111", "YT2");
+        addPurchase("P1", "张*", "138****1111", "YT0000000000001");
+        addPurchase("P2", "张三", "138****1111", "YT0000000000002");
         addPurchase("P3", "李四", "139****2222", "");
         const auto before = window.sales().snapshot();
 
@@ -55,7 +55,7 @@ class PreviewWindowTest : public QObject {
         QTableWidget* table = preview->table();
         QCOMPARE(table->rowCount(), 4); // two pairs of 1001, one line each for 1002 and 1003
         QCOMPARE(table->item(0, 2)->text(), QStringLiteral("将发货"));
-        QCOMPARE(table->item(0, 4)->text(), QStringLiteral("YT1"));
+        QCOMPARE(table->item(0, 4)->text(), QStringLiteral("YT0000000000001"));
         QCOMPARE(table->item(0, 7)->text(), QStringLiteral("是"));
         QVERIFY(table->item(0, 8)->text().contains(QStringLiteral("一个订单配多个采购单")));
         QVERIFY(table->item(0, 8)->text().contains(QStringLiteral("打码的名字配上多个采购单")));
@@ -65,13 +65,13 @@ class PreviewWindowTest : public QObject {
 
         child<QCheckBox>(*preview, QStringLiteral("只看有风险的"))->setChecked(true);
         QCOMPARE(table->rowCount(), 2);
-        child<QLineEdit>(*preview, QStringLiteral("筛选"))->setText(QStringLiteral("YT2"));
+        child<QLineEdit>(*preview, QStringLiteral("筛选"))->setText(QStringLiteral("YT0000000000002"));
         QCOMPARE(table->rowCount(), 1);
         const std::optional<std::filesystem::path> exported = preview->exportShown();
         QVERIFY(exported);
         const std::string csv = gbkToUtf8(fileBytes(*exported).toStdString());
-        QVERIFY(csv.find("\"YT2\"") != std::string::npos);
-        QVERIFY(csv.find("\"YT1\"") == std::string::npos);
+        QVERIFY(csv.find("\"YT0000000000002\"") != std::string::npos);
+        QVERIFY(csv.find("\"YT0000000000001\"") == std::string::npos);
         // The workbook holds the same lines under the captions, every cell as text.
         child<QPushButton>(*preview, QStringLiteral("导出Excel"))->click();
         const QString status = preview->status()->text();
