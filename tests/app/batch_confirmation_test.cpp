@@ -121,7 +121,8 @@ class BatchConfirmationTest : public QObject {
         QCOMPARE(table.item(lineOf(table, QStringLiteral("1003")), kPreviewHoldColumn)->text(),
                  QStringLiteral("快递单号的开头与快递公司不符"));
         const int unknown = lineOf(table, QStringLiteral("1004"));
-        QCOMPARE(table.item(unknown, kPreviewResultColumn)->text(), QStringLiteral("快递公司不在表中：极兔速递"));
+        QCOMPARE(table.item(unknown, kPreviewResultColumn)->text(),
+                 QStringLiteral("快递公司不在表中：极兔速递"));
 
         // The carrier the table lacks, added from its line.
         auto* add = child<QPushButton>(*preview, QStringLiteral("加入快递公司表"));
@@ -142,9 +143,10 @@ class BatchConfirmationTest : public QObject {
         QVERIFY(file.find("极兔速递 |  | JTSD\n") != std::string::npos);
         // A line that is no rule is named while it is typed.
         carriers->text()->appendPlainText(QStringLiteral("京东快递 JD"));
-        QVERIFY2(carriers->problems()->text().startsWith(QStringLiteral("第 ")) &&
-                     carriers->problems()->text().contains(QStringLiteral("行：应是“名称 | 前缀 | 代码”三段")),
-                 qPrintable(carriers->problems()->text()));
+        QVERIFY2(
+            carriers->problems()->text().startsWith(QStringLiteral("第 ")) &&
+                carriers->problems()->text().contains(QStringLiteral("行：应是“名称 | 前缀 | 代码”三段")),
+            qPrintable(carriers->problems()->text()));
         carriers->close();
         preview->close();
 

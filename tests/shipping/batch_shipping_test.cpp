@@ -1,4 +1,5 @@
 #include "consign_fixture.h"
+#include "jobs/job_activity.h"
 #include "jobs/login_check.h"
 #include "shipping/batch_shipping.h"
 #include "shipping/carrier_file.h"
@@ -230,6 +231,30 @@ TEST_F(BatchShippingTest, AHeldPairGoesOnToTheOrdersNextPair) {
     EXPECT_EQ(salesText(blank, SalesColumn::ShippingResult), "快递单号中有空白或控制字符");
     EXPECT_EQ(attempts.value(), 1); // a held pair opens no consign page
     EXPECT_EQ(notices.informations().back(), doneText({.shipped = 1}) + "，被拦下 1 个");
+}
+
+// Nobody is asked during a run: the held pair and the risky one are told in the run's log, the
+// risky one submitted as it is.
+TEST_F(BatchShippingTest, HeldAndRiskyPairsAreLogged) {
+    addPair("2241", "SF1234567890123", "圆通速递");
+    addPair("2242", "12345678901", "顺丰速运", "赵六", "13600006666");
+    CollectingActivity activity;
+    JobContext job(
+        gate, notices, pacer, purchases, sales, {}, [] {}, &activity, JobKind::BatchShipping);
+    batchShipOnConsignPages(job, tools());
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"2242", "SF", "12345678901", true}}));
+    std::vector<std::string> lines;
+    for (const CollectingActivity::Line& line : activity.activityLines())
+        if (line.text.starts_with("订单 ") &&
+            (line.text.find("被拦下") != std::string::npos || line.text.find("有风险") != std::string::npos))
+            lines.push_back(line.text);
+    EXPECT_EQ(
+        lines,
+        (std::vector<std::string>{
+            "订单 2241（快递单号“SF1234567890123”，圆通速递） 被拦下，未提交：快递单号的开头与快递公司不符",
+            "订单 2242（快递单号“12345678901”，顺丰速运） 有风险，照常提交：快递单号不像该快递公司的单号",
+        }));
+    EXPECT_EQ(job.outcome(), JobOutcome::DoneWithFailures);
 }
 
 // A carrier the built-in table lacks, added by the owner with its code: the consign page's own
