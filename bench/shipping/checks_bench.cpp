@@ -16,8 +16,8 @@
 namespace dropship {
 namespace {
 
-using bench::listsOf;
 using bench::Lists;
+using bench::listsOf;
 using bench::Spread;
 using bench::threadSecondsOf;
 

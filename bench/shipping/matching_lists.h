@@ -35,7 +35,8 @@ inline const char* spreadName(Spread spread) {
 
 class ListMaker {
   public:
-    ListMaker(int rows, Spread spread) : m_random(static_cast<unsigned>(rows) * 2 + static_cast<unsigned>(spread)), m_spread(spread) {
+    ListMaker(int rows, Spread spread)
+        : m_random(static_cast<unsigned>(rows) * 2 + static_cast<unsigned>(spread)), m_spread(spread) {
         // Surnames with weights like their share of the population (per mille, rounded).
         const std::pair<const char*, double> surnames[] = {
             {"王", 71}, {"李", 70}, {"张", 67}, {"刘", 54}, {"陈", 45}, {"杨", 31}, {"黄", 24}, {"赵", 23},
@@ -49,8 +50,9 @@ class ListMaker {
             weights.push_back(weight);
         }
         m_surname = std::discrete_distribution<std::size_t>(weights.begin(), weights.end());
-        const std::string given = "伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉萍红文辉建国小海云鹏飞宇浩俊晨欣"
-                                  "怡佳雪婷琳子梓涵然博昊轩一诺思雨天嘉睿";
+        const std::string given =
+            "伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉萍红文辉建国小海云鹏飞宇浩俊晨欣"
+            "怡佳雪婷琳子梓涵然博昊轩一诺思雨天嘉睿";
         for (std::size_t at = 0; at < given.size(); at += 3) // UTF-8: three bytes a character here
             m_given.push_back(utf8ToGbk(given.substr(at, 3)));
     }
@@ -79,7 +81,8 @@ class ListMaker {
             purchase[PurchaseColumn::OrderNumber] = std::to_string(2000000000000000LL + i);
             purchase[PurchaseColumn::Recipient] = pairs ? name : this->name();
             const std::string other = pairs ? mobile : this->mobile();
-            purchase[PurchaseColumn::Mobile] = other.empty() ? other : other.substr(0, 3) + "****" + other.substr(7);
+            purchase[PurchaseColumn::Mobile] =
+                other.empty() ? other : other.substr(0, 3) + "****" + other.substr(7);
             purchase[PurchaseColumn::WaybillNumber] = "YT" + digits(13);
             purchase[PurchaseColumn::Carrier] = carrier;
             purchaseRows.push_back(purchase);

@@ -101,8 +101,8 @@ void CarrierWindow::fillName(const QString& name) {
 
 bool CarrierWindow::addFormRule() {
     std::vector<std::string> names;
-    for (const QString& name : m_name->text().split(QRegularExpression(QStringLiteral("[、,，]")),
-                                                   Qt::SkipEmptyParts))
+    for (const QString& name :
+         m_name->text().split(QRegularExpression(QStringLiteral("[、,，]")), Qt::SkipEmptyParts))
         names.push_back(name.trimmed().toStdString());
     const std::string line = carrierRuleLine(names, m_prefix->text().trimmed().toStdString(),
                                              m_code->text().trimmed().toStdString());

@@ -26,7 +26,8 @@ ListsPreview previewLists(const std::filesystem::path& folder, const OrderList& 
                           const OrderList& purchases) {
     ListsPreview preview;
     std::string error;
-    const std::unique_ptr<ShippingJournal> journal = ShippingJournal::open(folder / kShippingJournalFile, error);
+    const std::unique_ptr<ShippingJournal> journal =
+        ShippingJournal::open(folder / kShippingJournalFile, error);
     CarrierFileRead read;
     const CarrierTable carriers = carrierTableIn(folder, &read);
     preview.rows = previewMatches(sales, purchases, journal.get(), carriers);
@@ -70,9 +71,9 @@ void MainWindow::showMatchPreview() {
     const ListsPreview preview = previewLists(config().workingFolder, *m_sales, *m_purchases);
     auto* window = new PreviewWindow(previewTable(preview.rows), config().workingFolder, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setSummary(QString::fromStdString(confirmationText(previewCounts(preview.rows))) +
-                       (preview.carrierProblems.empty() ? QString()
-                                                        : QStringLiteral("；快递公司表中有读不懂的行，已跳过")));
+    window->setSummary(
+        QString::fromStdString(confirmationText(previewCounts(preview.rows))) +
+        (preview.carrierProblems.empty() ? QString() : QStringLiteral("；快递公司表中有读不懂的行，已跳过")));
     window->setCarrierAction([this](const QString& name) { openCarrierTable(name); });
     window->show();
 }

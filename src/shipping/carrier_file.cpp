@@ -81,7 +81,8 @@ std::optional<CarrierRule> ruleOfLine(std::string_view line, std::string& why) {
     std::vector<std::string> fields;
     for (std::size_t start = 0;;) {
         const std::size_t bar = line.find('|', start);
-        fields.emplace_back(line.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+        fields.emplace_back(
+            line.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
         if (bar == std::string_view::npos)
             break;
         start = bar + 1;
@@ -99,8 +100,8 @@ std::optional<CarrierRule> ruleOfLine(std::string_view line, std::string& why) {
     }
     const std::string prefix = trimmed(fields[1]);
     rule.prefix = utf8ToGbk(prefix);
-    const bool twoChineseCharacters = rule.prefix.size() == 4 && gbkCharLength(rule.prefix, 0) == 2 &&
-                                      gbkCharLength(rule.prefix, 2) == 2;
+    const bool twoChineseCharacters =
+        rule.prefix.size() == 4 && gbkCharLength(rule.prefix, 0) == 2 && gbkCharLength(rule.prefix, 2) == 2;
     if (!prefix.empty() && !twoChineseCharacters) {
         why = "前缀“" + prefix + "”不是两个汉字";
         return std::nullopt;

@@ -10,7 +10,8 @@
 
 namespace dropship {
 
-PairFacts readPairFacts(const SalesRecipient& recipient, const OrderList& purchases, const ShippingPair& pair) {
+PairFacts readPairFacts(const SalesRecipient& recipient, const OrderList& purchases,
+                        const ShippingPair& pair) {
     PairFacts facts;
     facts.waybill = pair.waybill;
     facts.carrier = pair.carrier;
@@ -58,7 +59,8 @@ void SubmissionChecks::submitting(const PairFacts& facts, const SalesRecipient& 
     m_recipients.add(facts.waybill, facts.salesOrder, recipient.recipient, recipient.mobile);
 }
 
-void SubmissionChecks::submitting(const OrderList& sales, const OrderList& purchases, const ShippingPair& pair) {
+void SubmissionChecks::submitting(const OrderList& sales, const OrderList& purchases,
+                                  const ShippingPair& pair) {
     SalesRecipient recipient;
     submitting(readPairFacts(sales, purchases, pair, recipient), recipient);
 }
@@ -83,10 +85,10 @@ PairShipper checkedShipper(JobContext& job, SubmissionChecks& checks, ShippingJo
         if (verdict.hold != WaybillHold::None) {
             const std::string reason = holdText(verdict.hold);
             // Recorded before the row, as every attempt is.
-            if (journal && !journal->recordHeld({pair.orderNumber, recipient.recipient, facts.purchaseOrder,
-                                                 pair.waybill, pair.carrier, verdict.carrier.code,
-                                                 recipient.mobile},
-                                                reason))
+            if (journal &&
+                !journal->recordHeld({pair.orderNumber, recipient.recipient, facts.purchaseOrder,
+                                      pair.waybill, pair.carrier, verdict.carrier.code, recipient.mobile},
+                                     reason))
                 return endRunForJournal(job, journal->lastError());
             if (!job.sales().setCell(pair.sales, SalesColumn::ShippingResult, utf8ToGbk(reason)))
                 return ShipResult::JobEnded;

@@ -19,9 +19,9 @@ struct JournalEntry;
 struct SalesRecipient;
 
 struct PairVerdict {
-    CarrierLookup carrier;                   // not found: the run does not submit the pair anyway
+    CarrierLookup carrier; // not found: the run does not submit the pair anyway
     WaybillHold hold = WaybillHold::None;
-    unsigned risks = 0;                      // WaybillRisk bits
+    unsigned risks = 0; // WaybillRisk bits
 };
 
 class SubmissionChecks {
@@ -48,7 +48,8 @@ class SubmissionChecks {
 PairFacts readPairFacts(const OrderList& sales, const OrderList& purchases, const ShippingPair& pair,
                         SalesRecipient& recipient);
 // The same with the sales recipient read already.
-PairFacts readPairFacts(const SalesRecipient& recipient, const OrderList& purchases, const ShippingPair& pair);
+PairFacts readPairFacts(const SalesRecipient& recipient, const OrderList& purchases,
+                        const ShippingPair& pair);
 
 // The batch run's shipper with the checks in front of ship: a held pair is written as held (and
 // recorded in the journal, when there is one) and gives PairHeld, so that the scan goes on to the

@@ -52,8 +52,8 @@ struct KnownPrefix {
 };
 
 const KnownPrefix kKnownPrefixes[] = {
-    {"SF", {"SF"}, "顺丰"},           {"YT", {"YTO"}, "圆通"}, {"JT", {"JTSD"}, "极兔"},
-    {"JD", {"JD"}, "京东"},           {"DPK", {"DBL", "DBKD"}, "德邦"},
+    {"SF", {"SF"}, "顺丰"}, {"YT", {"YTO"}, "圆通"},          {"JT", {"JTSD"}, "极兔"},
+    {"JD", {"JD"}, "京东"}, {"DPK", {"DBL", "DBKD"}, "德邦"},
 };
 
 bool carrierIs(const KnownPrefix& prefix, const PairFacts& pair) {

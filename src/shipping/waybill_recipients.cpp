@@ -15,11 +15,12 @@ std::string WaybillRecipients::key(std::string_view waybill) {
 void WaybillRecipients::addShipped(const std::vector<JournalEntry>& entries) {
     for (const JournalEntry& entry : entries)
         if (entry.releasedAt.empty() && showsShipped(entry.outcome))
-            add(entry.shippedWaybill(), entry.record.orderNumber, entry.record.recipient, entry.record.mobile);
+            add(entry.shippedWaybill(), entry.record.orderNumber, entry.record.recipient,
+                entry.record.mobile);
 }
 
-void WaybillRecipients::add(std::string_view waybill, std::string_view orderNumber, std::string_view recipient,
-                            std::string_view mobile) {
+void WaybillRecipients::add(std::string_view waybill, std::string_view orderNumber,
+                            std::string_view recipient, std::string_view mobile) {
     if (waybill.empty())
         return;
     std::vector<Use>& uses = m_uses[key(waybill)];
@@ -39,9 +40,9 @@ bool WaybillRecipients::usedForOtherRecipient(std::string_view waybill, std::str
             continue;
         const bool sameName = firstBytes(use.recipient, recipient.namePrefix) ==
                               firstBytes(recipient.recipient, recipient.namePrefix);
-        const bool sameMobile = use.mobile.empty() ||
-                                (firstBytes(use.mobile, 3) == firstBytes(recipient.mobile, 3) &&
-                                 lastBytes(use.mobile, 4) == lastBytes(recipient.mobile, 4));
+        const bool sameMobile =
+            use.mobile.empty() || (firstBytes(use.mobile, 3) == firstBytes(recipient.mobile, 3) &&
+                                   lastBytes(use.mobile, 4) == lastBytes(recipient.mobile, 4));
         if (!sameName || !sameMobile)
             return true;
     }
