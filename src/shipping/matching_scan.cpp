@@ -18,16 +18,29 @@ ShippingPair readPair(const OrderList& sales, const OrderList& purchases, RowId 
 // The pair the row-by-row scan would find next: the shippable candidate with the lowest present
 // index after `after` and below `limit`, its present cells checked (the index's facts may be a
 // refresh old). Row ids rise with the index, so the two bounds become the ids of the rows now at
-// them: two look-ups a pair, none a candidate. position receives the pair's index.
+// them: two look-ups a pair, none a candidate. A candidate's cells are checked, and the pair's
+// waybill and carrier read, in one look at its row: every look-up is a search of the whole list.
+// position receives the pair's index; 0 when there is none.
 RowId nextPair(const SalesRecipient& recipient, const OrderList& purchases, const PurchaseIndex& index,
-               int after, int limit, int& position) {
+               int after, int limit, int& position, std::string& waybill, std::string& carrier) {
     const int count = purchases.rowCount();
     if (after + 1 >= std::min(limit, count))
         return 0;
     const RowId afterRow = after < 0 ? 0 : purchases.rowId(after);
     const RowId beforeRow = limit < count ? purchases.rowId(limit) : 0;
     const RowId found = index.nextPair(recipient, afterRow, beforeRow, [&](RowId candidate) {
-        return isShippablePair(recipient, purchases, candidate);
+        bool shippable = false;
+        purchases.visitRow(candidate, [&](const PackedRow& cells) {
+            const std::string_view rowWaybill = cells.cell(PurchaseColumn::WaybillNumber);
+            shippable = isShippablePair(recipient, cells.cell(PurchaseColumn::Recipient),
+                                        cells.cell(PurchaseColumn::Mobile), rowWaybill,
+                                        cells.cell(PurchaseColumn::OrderTime));
+            if (shippable) {
+                waybill = rowWaybill;
+                carrier = cells.cell(PurchaseColumn::Carrier);
+            }
+        });
+        return shippable;
     });
     position = found == 0 ? -1 : purchases.rowIndex(found);
     return position < 0 ? 0 : found;
@@ -55,10 +68,15 @@ ScanResult shipMatchingPurchases(const OrderList& sales, const OrderList& purcha
     for (;;) {
         index.refresh();
         int position = -1;
-        const RowId purchase = nextPair(recipient, purchases, index, after, limit, position);
+        std::string waybill;
+        std::string carrier;
+        const RowId purchase =
+            nextPair(recipient, purchases, index, after, limit, position, waybill, carrier);
         if (purchase == 0)
             return result;
-        if (!shipAndGoOn(ship, readPair(sales, purchases, salesRow, purchase), result))
+        const ShippingPair pair{salesRow, purchase, sales.cell(salesRow, SalesColumn::OrderNumber),
+                                std::move(waybill), std::move(carrier)};
+        if (!shipAndGoOn(ship, pair, result))
             return result;
         after = position;
     }

@@ -75,7 +75,9 @@ void PurchaseIndex::rebuild() {
     m_groupOf.clear();
     m_groups.clear();
     m_slots.clear();
-    m_slots.reserve(static_cast<std::size_t>(m_purchases.rowCount()));
+    const auto rows = static_cast<std::size_t>(m_purchases.rowCount());
+    m_slots.reserve(rows);
+    m_groupOf.reserve(rows); // about one group a row on lists without gaps in the mobiles: no rehashing
     // One pass with the list held; rows come in id order, so every placement is an append.
     m_purchases.forEachRowWithId(
         [this](RowId row, const PackedRow& cells) { place(entryOf(row, cells), keyOf(cells)); });
