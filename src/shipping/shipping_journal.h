@@ -43,7 +43,7 @@ enum class AttemptOutcome : int {
     // pressed, and the marketplace then asked for a verification code that was not given: whether
     // the press took is not known
     CaptchaAfterSubmit = 12,
-    Held = 13,         // the checks before submission held the pair (note says why): nothing submitted
+    Held = 13, // the checks before submission held the pair (note says why): nothing submitted
 };
 
 // Whether an outcome leaves it open if the marketplace took the shipment: look before acting again.
