@@ -40,9 +40,10 @@ constexpr const char* kAddedColumns[][2] = {
     {"note", "ALTER TABLE attempts ADD COLUMN note TEXT NOT NULL DEFAULT ''"},
 };
 
-constexpr const char* kEntryColumnNames[] = {
-    "id",         "order_number", "recipient", "purchase_order", "waybill",      "carrier",    "carrier_code",
-    "started_at", "outcome",      "ended_at",  "seen_waybill",   "seen_carrier", "released_at", "mobile", "note"};
+constexpr const char* kEntryColumnNames[] = {"id",          "order_number", "recipient",    "purchase_order",
+                                             "waybill",     "carrier",      "carrier_code", "started_at",
+                                             "outcome",     "ended_at",     "seen_waybill", "seen_carrier",
+                                             "released_at", "mobile",       "note"};
 
 // The SELECT list of an entry; a column the table lacks reads as ''.
 std::string entryColumns(const std::vector<std::string>& present) {
