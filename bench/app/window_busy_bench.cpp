@@ -1,8 +1,8 @@
 // How long the window's thread is busy at a stretch while the owner works on 100,000-row lists (the
 // sales list and the purchase list, most sales paired with a purchase): opening 预览匹配, typing in
-// its filter, sorting a list, typing in a list's search box, 删除全部 and undo on a sorted view, the
-// state chips above the sales list and the summary behind them and the 概览 tab, 导出到EXCEL of the
-// purchase list and 导出未匹配订单.
+// its filter, the confirmation before 批量发货, sorting a list, typing in a list's search box,
+// 删除全部 and undo on a sorted view, the state chips above the sales list and the summary behind
+// them and the 概览 tab, 导出到EXCEL of the purchase list and 导出未匹配订单.
 //
 // A stretch is a time in which the thread does not turn to its event queue: what the owner sees as
 // a frozen window. Each benchmark
@@ -19,6 +19,7 @@
 #include "model/order_columns.h"
 #include "text/gbk.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -340,6 +341,28 @@ void BM_TypeInPreviewFilter(benchmark::State& state) {
     closePreview();
 }
 BENCHMARK(BM_TypeInPreviewFilter)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 批量发货 started by hand: the box that asks first, with the counts of the preview of both lists,
+// answered 取消 (nothing is started).
+void BM_ConfirmBatchRun(benchmark::State& state) {
+    Desk& shared = desk();
+    closePreview();
+    auto* button = shared.window->findChild<QPushButton*>(QStringLiteral("按钮1批量发货2"));
+    auto asking = [&shared] {
+        auto* box = shared.window->findChild<QMessageBox*>(MainWindow::batchConfirmationName());
+        return box && box->isVisible() ? box : nullptr;
+    };
+    for (auto _ : state) {
+        const Timing timing = timeCommand([button] { button->click(); }, [&] { return asking() != nullptr; });
+        report(state, timing);
+        if (QMessageBox* box = asking())
+            for (QAbstractButton* each : box->buttons())
+                if (each->text() == QStringLiteral("取消"))
+                    each->click();
+        settle();
+    }
+}
+BENCHMARK(BM_ConfirmBatchRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SortSalesList(benchmark::State& state) {
     Desk& shared = desk();

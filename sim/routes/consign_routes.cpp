@@ -162,9 +162,11 @@ bool ConsignSimState::onSubmission(Shipment shipment) {
 
 const std::vector<std::string>& consignCarrierCodes() {
     static const std::vector<std::string> codes{
-        "EYB",     "EMS",  "QFKD",  "YTO",  "ZTO",  "YUNDA", "TTKDEX", "HTKY",  "SF",
-        "STO",     "FAST", "UAPEX", "SURE", "ZJS",  "DBL",   "CNEX",   "FEDEX", "POSTB",
-        "BESTQJT", "UC",   "GTO",   "QRT",  "DBKD", "JIAJI", "XLOBO",  "POST"};
+        "EYB", "EMS", "QFKD", "YTO", "ZTO", "YUNDA", "TTKDEX", "HTKY", "SF", "STO", "FAST", "UAPEX", "SURE",
+        "ZJS", "DBL", "CNEX", "FEDEX", "POSTB", "BESTQJT", "UC", "GTO", "QRT", "DBKD", "JIAJI", "XLOBO",
+        "POST",
+        // Carriers that came after the program's built-in table; the owner adds them by code.
+        "JTSD", "JD"};
     return codes;
 }
 

@@ -125,7 +125,8 @@ constexpr const char* kConsignSubmissionsPath = "/sim/consign/submissions";
 constexpr const char* kConsignCaptchaPath = "/user/consign_captcha.htm";
 constexpr const char* kConsignCaptchaSwitchPath = "/sim/consign/captcha";
 
-// The carrier codes the page offers, one input and one button each.
+// The carrier codes the page offers, one input and one button each: those of the program's
+// built-in carrier table, and 极兔速递 (JTSD) and 京东快递 (JD), which the marketplace offers as well.
 const std::vector<std::string>& consignCarrierCodes();
 
 // state must outlive the server's use of the routes.

@@ -2,6 +2,7 @@
 
 #include "model/order_columns.h"
 #include "sales/sales_merge.h"
+#include "shipping/carrier_file.h"
 #include "shipping/shipping_journal.h"
 #include "shipping/shipping_rows.h"
 #include "text/gbk.h"
@@ -110,6 +111,10 @@ SalesState salesStateOf(PreviewStatus status, std::string_view statusCell) {
         return SalesState::Unconfirmed;
     if (statusCell == texts.salesClosed)
         return SalesState::Other;
+    // Held by the checks before submission: a run submits none of its pairs, whatever an earlier
+    // attempt did; the waybill has to be put right with the supplier, as for an order without one.
+    if (status == PreviewStatus::Held)
+        return SalesState::Unmatched;
     if (statusCell == texts.salesFailed)
         return SalesState::Failed;
     return status == PreviewStatus::WouldShip ? SalesState::ToShip : SalesState::Unmatched;
@@ -124,8 +129,11 @@ std::optional<DeskSummary> summarizeDesk(const OrderList& sales, const OrderList
         std::string error;
         journal = ShippingJournal::open(journalFile, error);
     }
-    const std::vector<PreviewRow> preview =
-        previewMatches(sales, purchases, journal.get(), [&stop](int, int) { return !stop.stop_requested(); });
+    // The owner's carriers as a run reads them: their file lives in the working folder, beside the
+    // journal.
+    const CarrierTable carriers = carrierTableIn(journalFile.parent_path());
+    const std::vector<PreviewRow> preview = previewMatches(
+        sales, purchases, journal.get(), carriers, [&stop](int, int) { return !stop.stop_requested(); });
     if (stop.stop_requested())
         return std::nullopt;
     summary.rows.reserve(preview.size());
@@ -134,6 +142,7 @@ std::optional<DeskSummary> summarizeDesk(const OrderList& sales, const OrderList
         summary.rows.emplace(row.sales, SalesRowState{state, row.status});
         ++summary.counts[static_cast<std::size_t>(state)];
         summary.waitingForWaybill += state == SalesState::Unmatched && row.status == PreviewStatus::NoWaybill;
+        summary.held += state == SalesState::Unmatched && row.status == PreviewStatus::Held;
     }
     summary.salesRows = static_cast<int>(preview.size());
     countJournal(summary, journal.get(), today);

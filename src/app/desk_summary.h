@@ -21,7 +21,8 @@ namespace dropship {
 
 enum class SalesState : std::uint8_t {
     ToShip,      // 待发货: paired, not shipped; a run would submit it
-    Unmatched,   // 未匹配: no purchase that a run could submit (the reason kept beside it)
+    Unmatched,   // 未匹配: no purchase that a run could submit, or every pair held by the checks
+                 // before submission (the reason kept beside it)
     Shipped,     // 已发货
     Failed,      // 失败: the last attempt failed
     Unconfirmed, // 待确认: submitted, the marketplace's answer not seen
@@ -50,6 +51,7 @@ struct DeskSummary {
     std::array<int, kSalesStateCount> counts{};
     int salesRows = 0;
     int waitingForWaybill = 0; // unmatched because the supplier has not shown a waybill yet
+    int held = 0;              // unmatched because the checks before submission hold its pairs
 
     bool journalRead = false; // false: no journal, or it could not be read (the figures below are 0)
     int shippedToday = 0;

@@ -23,6 +23,7 @@ constexpr AttemptOutcome kOutcomes[] = {
     AttemptOutcome::NotPressed,
     AttemptOutcome::FoundShipped,
     AttemptOutcome::Closed,
+    AttemptOutcome::Held,
     AttemptOutcome::Captcha,
     AttemptOutcome::CaptchaAfterSubmit,
     AttemptOutcome::Pending,

@@ -4,6 +4,7 @@
 #include "app/job_chain.h"
 #include "app/job_controller.h"
 #include "app/job_monitor.h"
+#include "app/latest_work.h"
 #include "app/notice_box.h"
 #include "app/run_record.h"
 #include "app/save_failure_text.h"
@@ -16,6 +17,7 @@
 #include "model/list_backup.h"
 #include "model/list_file.h"
 #include "model/order_columns.h"
+#include "shipping/carrier_file.h"
 #include "shipping/journal_rows.h"
 #include "text/date_time_text.h"
 #include "text/gbk_qstring.h"
@@ -71,6 +73,7 @@ MainWindow::MainWindow(Application& app, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    m_batchCount.reset(); // its count posts to the window
     m_app.listSaver()->set({});
     saveListsOnce();
     // From here no job reaches the window; the jobs are stopped and let go.
@@ -170,7 +173,11 @@ void MainWindow::wireJobs() {
           Wiring{JobKind::AddressQuery, m_ui.addressQuery, m_ui.addressQueryStop},
           Wiring{JobKind::BatchShipping, m_ui.batchShip, m_ui.batchShipStop}}) {
         m_jobs->setButtons(job.kind, job.start, job.stop);
-        connect(job.start, &QPushButton::clicked, this, [this, kind = job.kind] { m_jobs->start(kind); });
+        // A batch run started by hand first says what it will submit (an unattended one does not ask).
+        if (job.kind == JobKind::BatchShipping)
+            connect(job.start, &QPushButton::clicked, this, &MainWindow::confirmBatchRun);
+        else
+            connect(job.start, &QPushButton::clicked, this, [this, kind = job.kind] { m_jobs->start(kind); });
         connect(job.stop, &QPushButton::clicked, this, [this, kind = job.kind] { m_jobs->stop(kind); });
     }
     // The date boxes are read when the job starts; a job never touches a widget. The 1688 fetch
@@ -205,6 +212,15 @@ void MainWindow::startUp() {
         qWarning("dropship-desk: the shipping journal could not be read: %s", journalError.c_str());
     m_purchaseModel->flushChanges();
     m_salesModel->flushChanges();
+    // A line of the owner's carrier file that is no rule is skipped; the log says which.
+    const CarrierFileRead carriers = readCarrierFile(config().workingFolder / kCarrierFile);
+    for (const CarrierFileProblem& problem : carriers.problems) {
+        const std::string line =
+            std::string(kCarrierFile) + " 第 " + std::to_string(problem.line) + " 行：" + problem.text;
+        qWarning("dropship-desk: %s", line.c_str());
+        if (const auto& activity = m_app.activity())
+            activity->activity(JobKind::BatchShipping, line);
+    }
     fillDateBoxes();
     for (std::size_t letter = 0; letter < m_columnLetters.size(); ++letter)
         m_columnLetters[letter] = std::string(1, static_cast<char>('a' + letter));

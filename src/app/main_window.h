@@ -51,6 +51,7 @@ class HandoffPresenter;
 class JobChain;
 class JobController;
 class JobMonitor;
+class LatestWork;
 class ListSearchBar;
 class OrderTableModel;
 class RunRecorder;
@@ -130,6 +131,12 @@ class MainWindow : public QWidget, public CommandViews {
     // Saves when a signal asks the process to end, then quits the application.
     void watchTermination(TerminationWatcher& watcher);
 
+    // The box that asks before a batch run started by hand (开始发货 / 预览匹配 / 取消).
+    static QString batchConfirmationName();
+    // 预览匹配, and the carrier table with a carrier's name filled in (empty: none).
+    void showMatchPreview();
+    void openCarrierTable(const QString& name = {});
+
     // The list commands that delete or overwrite are kept here for undo (Edit menu, Ctrl+Z).
     const ListUndo& listUndo() const { return m_undo; }
     QAction* undoAction() const { return m_ui.undo; }
@@ -179,6 +186,7 @@ class MainWindow : public QWidget, public CommandViews {
         QPushButton* batchShip = nullptr;
         QPushButton* batchShipStop = nullptr;
         QPushButton* shippingJournal = nullptr; // opens the journal window
+        QPushButton* carrierTable = nullptr;    // opens the carrier table
         QPushButton* salesClear = nullptr;
         QPushButton* clearScanned = nullptr;
         QLineEdit* importFile = nullptr;
@@ -237,6 +245,10 @@ class MainWindow : public QWidget, public CommandViews {
     // for the answer).
     bool askToKeepRunningInTray();
     void quitFromTray();
+    // main_window_shipping.cpp
+    // Counts what the run would submit off the window's thread, then asks.
+    void confirmBatchRun();
+    void askBeforeBatchRun(const QString& text, const QString& carrierProblems);
     // main_window_commands.cpp
     void wireCommands();
     void findNextPurchase();
@@ -284,6 +296,7 @@ class MainWindow : public QWidget, public CommandViews {
     ListUndo m_undo;
     std::unique_ptr<QSettings> m_viewSettings;
     std::array<std::uint64_t, 2> m_savedChanges{}; // purchase, sales: changeCount() at the last save
+    std::unique_ptr<LatestWork> m_batchCount;      // the counts of the confirmation before a batch run
 };
 
 } // namespace dropship

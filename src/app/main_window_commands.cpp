@@ -5,7 +5,6 @@
 #include "app/journal_window.h"
 #include "app/list_view_setup.h"
 #include "app/main_window.h"
-#include "app/preview_window.h"
 #include "listmodel/order_table_model.h"
 #include "model/list_commands.h"
 #include "model/order_columns.h"
@@ -54,14 +53,9 @@ void MainWindow::wireCommands() {
         window->show();
     });
     // What a batch run would do now, with the journal's word on each order; nothing is shipped.
-    connect(findChild<QPushButton*>(QStringLiteral("按钮预览匹配")), &QPushButton::clicked, this, [this] {
-        auto* window = new PreviewWindow(m_sales, m_purchases, config().workingFolder / kShippingJournalFile,
-                                         config().workingFolder, this);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        connect(window, &PreviewWindow::exported, this,
-                [this](const QString& file) { logCommand("导出匹配预览：" + file.toStdString()); });
-        window->show();
-    });
+    connect(findChild<QPushButton*>(QStringLiteral("按钮预览匹配")), &QPushButton::clicked, this,
+            &MainWindow::showMatchPreview);
+    connect(m_ui.carrierTable, &QPushButton::clicked, this, [this] { openCarrierTable(); });
     connect(m_ui.importOrders, &QPushButton::clicked, this, [this] {
         if (const auto& command = m_app.importCommand()) {
             logCommand("导入订单");

@@ -204,6 +204,7 @@ QWidget* MainWindow::buildSalesTab() {
     m_ui.batchShip = button(QStringLiteral("按钮1批量发货2"), QStringLiteral("批量发货"));
     m_ui.batchShipStop = button(QStringLiteral("按钮停止发货"), QStringLiteral("停止发货"));
     m_ui.shippingJournal = button(QStringLiteral("按钮发货记录"), QStringLiteral("发货记录"));
+    m_ui.carrierTable = button(QStringLiteral("按钮快递公司表"), QStringLiteral("快递公司表"));
     m_ui.salesClear = button(QStringLiteral("按钮2清空订单"), QStringLiteral("清空全部订单"));
     m_ui.clearScanned = button(QStringLiteral("按钮1"), QStringLiteral("清空扫描列"));
     m_ui.importFile = edit(QStringLiteral("编辑框文件地址"));
@@ -245,6 +246,7 @@ QWidget* MainWindow::buildSalesTab() {
     bottom->addWidget(m_ui.importFile, 1);
     bottom->addWidget(m_ui.importOrders);
     bottom->addWidget(m_ui.shippingJournal);
+    bottom->addWidget(m_ui.carrierTable);
 
     m_ui.salesSearch =
         new ListSearchBar(QStringLiteral("搜索卖家订单"), m_ui.salesView, m_salesModel, m_sales, tab);

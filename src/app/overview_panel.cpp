@@ -17,11 +17,11 @@ OverviewPanel::OverviewPanel(QWidget* parent) : QWidget(parent) {
     m_figures = new QWidget(this);
     auto* grid = new QGridLayout(m_figures);
     grid->setHorizontalSpacing(24);
-    const QStringList names{QStringLiteral("今天发货"),     QStringLiteral("今天失败"),
-                            QStringLiteral("本周发货"),     QStringLiteral("本周失败"),
-                            QStringLiteral("待确认"),       QStringLiteral("等待快递单号"),
-                            QStringLiteral("未匹配"),       QStringLiteral("待发货"),
-                            QStringLiteral("上次自动运行"), QStringLiteral("下次自动运行")};
+    const QStringList names{
+        QStringLiteral("今天发货"),     QStringLiteral("今天失败"),    QStringLiteral("本周发货"),
+        QStringLiteral("本周失败"),     QStringLiteral("待确认"),      QStringLiteral("等待快递单号"),
+        QStringLiteral("被拦下"),       QStringLiteral("未匹配"),      QStringLiteral("待发货"),
+        QStringLiteral("上次自动运行"), QStringLiteral("下次自动运行")};
     for (int n = 0; n < names.size(); ++n)
         addFigure(names[n], n / 4, n % 4);
     grid->setColumnStretch(8, 1);
@@ -85,7 +85,7 @@ void OverviewPanel::showSummary(const std::shared_ptr<const DeskSummary>& summar
         for (const QString& name :
              {QStringLiteral("今天发货"), QStringLiteral("今天失败"), QStringLiteral("本周发货"),
               QStringLiteral("本周失败"), QStringLiteral("待确认"), QStringLiteral("等待快递单号"),
-              QStringLiteral("未匹配"), QStringLiteral("待发货")})
+              QStringLiteral("被拦下"), QStringLiteral("未匹配"), QStringLiteral("待发货")})
             set(name, QStringLiteral("…"));
         return;
     }
@@ -102,6 +102,7 @@ void OverviewPanel::showSummary(const std::shared_ptr<const DeskSummary>& summar
         summary->journalRead ? QString::number(summary->failedThisWeek) : noJournal);
     set(QStringLiteral("待确认"), count(SalesState::Unconfirmed));
     set(QStringLiteral("等待快递单号"), QString::number(summary->waitingForWaybill));
+    set(QStringLiteral("被拦下"), QString::number(summary->held));
     set(QStringLiteral("未匹配"), count(SalesState::Unmatched));
     set(QStringLiteral("待发货"), count(SalesState::ToShip));
 

@@ -1,9 +1,9 @@
 #pragma once
 // 概览: the day at a glance on a tab of its own. Shipped today and this week and how many failed,
-// the orders waiting to be confirmed, waiting for a waybill, unmatched and ready to ship, the last
-// unattended run and the next; under them a chart of the shipments of each of the last 30 days
-// with the failures stacked on them (from the shipping journal). It follows the desk's summary, so
-// it changes as jobs finish.
+// the orders waiting to be confirmed, waiting for a waybill, held by the checks before submission,
+// unmatched and ready to ship, the last unattended run and the next; under them a chart of the
+// shipments of each of the last 30 days with the failures stacked on them (from the shipping
+// journal). It follows the desk's summary, so it changes as jobs finish.
 
 #include "app/desk_summary.h"
 

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -36,7 +37,7 @@ QStringList captions() {
 
 PreviewWindow::PreviewWindow(std::shared_ptr<const OrderList> sales,
                              std::shared_ptr<const OrderList> purchases, std::filesystem::path journalFile,
-                             std::filesystem::path exportFolder, QWidget* parent)
+                             CarrierTable carriers, std::filesystem::path exportFolder, QWidget* parent)
     : QDialog(parent), m_exportFolder(std::move(exportFolder)), m_orderWork(std::make_unique<LatestWork>()) {
     setObjectName(QStringLiteral("匹配预览窗口"));
     setWindowTitle(QStringLiteral("匹配预览"));
@@ -58,6 +59,15 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const OrderList> sales,
     workbookButton->setObjectName(QStringLiteral("导出Excel"));
     connect(workbookButton, &QPushButton::clicked, this, [this] { exportShownAsWorkbook(); });
 
+    m_addCarrier = new QPushButton(QStringLiteral("加入快递公司表"), this);
+    m_addCarrier->setObjectName(QStringLiteral("加入快递公司表"));
+    m_addCarrier->setToolTip(
+        QStringLiteral("这一行的快递公司不在快递公司表中：打开快递公司表，填好它的名称"));
+    connect(m_addCarrier, &QPushButton::clicked, this, [this] {
+        if (m_carrierAction && !carrierToAdd().isEmpty())
+            m_carrierAction(carrierToAdd());
+    });
+
     m_model = new LineTableModel(captions(), this);
     connect(m_model, &LineTableModel::sortRequested, this, [this](int column, Qt::SortOrder order) {
         m_sortColumn = column;
@@ -77,43 +87,55 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const OrderList> sales,
     m_table->horizontalHeader()->setSortIndicatorClearable(true);
     m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &PreviewWindow::updateCarrierButton);
+    connect(m_table, &QTableView::doubleClicked, this, [this] {
+        if (m_carrierAction && !carrierToAdd().isEmpty())
+            m_carrierAction(carrierToAdd());
+    });
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("预览进度"));
     m_progress->setFormat(QStringLiteral("正在计算：第 %v / 共 %m 单"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("状态"));
     m_status->setText(QStringLiteral("正在计算匹配预览…"));
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("摘要"));
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("筛选"), this), 0, 0);
-    grid->addWidget(m_text, 0, 1);
-    grid->addWidget(m_riskyOnly, 0, 2);
-    grid->addWidget(workbookButton, 0, 3);
-    grid->addWidget(exportButton, 0, 4);
-    grid->addWidget(m_table, 1, 0, 1, 5);
-    grid->addWidget(m_progress, 2, 0, 1, 5);
-    grid->addWidget(m_status, 3, 0, 1, 5);
-    resize(1000, 500);
+    grid->addWidget(m_summary, 0, 0, 1, 6);
+    grid->addWidget(new QLabel(QStringLiteral("筛选"), this), 1, 0);
+    grid->addWidget(m_text, 1, 1);
+    grid->addWidget(m_riskyOnly, 1, 2);
+    grid->addWidget(m_addCarrier, 1, 3);
+    grid->addWidget(workbookButton, 1, 4);
+    grid->addWidget(exportButton, 1, 5);
+    grid->addWidget(m_table, 2, 0, 1, 6);
+    grid->addWidget(m_progress, 3, 0, 1, 6);
+    grid->addWidget(m_status, 4, 0, 1, 6);
+    resize(1100, 500);
+    updateCarrierButton();
 
     m_progressTimer.setInterval(100);
     connect(&m_progressTimer, &QTimer::timeout, this, &PreviewWindow::showProgress);
     m_progressTimer.start();
     m_build = std::jthread([this, sales = std::move(sales), purchases = std::move(purchases),
-                            journalFile = std::move(journalFile),
+                            journalFile = std::move(journalFile), carriers = std::move(carriers),
                             progress = m_buildProgress](std::stop_token stop) {
         std::string error;
         const std::unique_ptr<ShippingJournal> journal = ShippingJournal::open(journalFile, error);
         const std::vector<PreviewRow> rows =
-            previewMatches(*sales, *purchases, journal.get(), [&](int done, int total) {
+            previewMatches(*sales, *purchases, journal.get(), carriers, [&](int done, int total) {
                 progress->done.store(done, std::memory_order_relaxed);
                 progress->total.store(total, std::memory_order_relaxed);
                 return !stop.stop_requested();
             });
         if (stop.stop_requested())
             return;
+        const QString counts = QString::fromStdString(confirmationText(previewCounts(rows)));
         auto lines = std::make_shared<const TextLines>(previewTable(rows));
         QMetaObject::invokeMethod(
-            this, [this, lines = std::move(lines)]() mutable { showLines(std::move(lines)); },
+            this, [this, lines = std::move(lines), counts]() mutable { showLines(std::move(lines), counts); },
             Qt::QueuedConnection);
     });
 }
@@ -130,6 +152,30 @@ PreviewWindow::~PreviewWindow() {
     malloc_trim(0);
 }
 
+void PreviewWindow::setSummaryNote(const QString& text) {
+    m_summaryNote = text;
+    if (!m_counts.isEmpty())
+        m_summary->setText(m_counts + m_summaryNote);
+}
+
+void PreviewWindow::setCarrierAction(std::function<void(const QString&)> action) {
+    m_carrierAction = std::move(action);
+    updateCarrierButton();
+}
+
+QString PreviewWindow::carrierToAdd() const {
+    const QModelIndex current = m_table->currentIndex();
+    if (!current.isValid())
+        return {};
+    const QString carrier = m_model->index(current.row(), kPreviewCarrierColumn).data().toString();
+    const QString code = m_model->index(current.row(), kPreviewCodeColumn).data().toString();
+    return code.isEmpty() ? carrier : QString();
+}
+
+void PreviewWindow::updateCarrierButton() {
+    m_addCarrier->setEnabled(m_carrierAction && !carrierToAdd().isEmpty());
+}
+
 void PreviewWindow::showProgress() {
     const int total = m_buildProgress->total.load(std::memory_order_relaxed);
     if (total <= 0)
@@ -138,9 +184,11 @@ void PreviewWindow::showProgress() {
     m_progress->setValue(m_buildProgress->done.load(std::memory_order_relaxed));
 }
 
-void PreviewWindow::showLines(std::shared_ptr<const TextLines> lines) {
+void PreviewWindow::showLines(std::shared_ptr<const TextLines> lines, const QString& counts) {
     m_progressTimer.stop();
     m_progress->hide();
+    m_counts = counts;
+    m_summary->setText(m_counts + m_summaryNote);
     m_lines = std::move(lines);
     std::vector<int> all(m_lines->size());
     std::iota(all.begin(), all.end(), 0);
@@ -188,6 +236,8 @@ void PreviewWindow::requestOrder() {
 
 void PreviewWindow::showCounts() {
     m_status->setText(QStringLiteral("共 %1 条，显示 %2 条").arg(m_lines->size()).arg(m_model->rowCount()));
+    // A new order of lines leaves no line current.
+    updateCarrierButton();
 }
 
 std::optional<std::filesystem::path> PreviewWindow::exportShown() {

@@ -9,11 +9,13 @@
 // back to the system when the window closes.
 
 #include "listmodel/line_order.h"
+#include "shipping/carrier_table.h"
 
 #include <QDialog>
 #include <QTimer>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +26,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 class QTableView;
 
 namespace dropship {
@@ -35,10 +38,11 @@ class OrderList;
 class PreviewWindow : public QDialog {
     Q_OBJECT
   public:
-    // Works out the preview of the two lists (the journal file consulted when it opens) at once.
+    // Works out the preview of the two lists (the journal file consulted when it opens, the
+    // carriers as the caller read them) at once.
     PreviewWindow(std::shared_ptr<const OrderList> sales, std::shared_ptr<const OrderList> purchases,
-                  std::filesystem::path journalFile, std::filesystem::path exportFolder,
-                  QWidget* parent = nullptr);
+                  std::filesystem::path journalFile, CarrierTable carriers,
+                  std::filesystem::path exportFolder, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
     // Writes the lines shown to 匹配预览<date and time>.csv in the export folder.
@@ -48,19 +52,29 @@ class PreviewWindow : public QDialog {
     QTableView* table() const { return m_table; }
     LineTableModel* model() const { return m_model; }
     QLabel* status() const { return m_status; }
+    QLabel* summary() const { return m_summary; }
     // The preview has been worked out and the lines shown are those of the filter and order asked
     // for last.
     bool isSettled() const { return m_lines && !m_typing.isActive() && m_shownGeneration == m_generation; }
+
+    // Said after the counts in the line above the table, once they are known.
+    void setSummaryNote(const QString& text);
+    // What 加入快递公司表 (or a double click) does for a line whose carrier the table lacks: it is
+    // given that carrier's name.
+    void setCarrierAction(std::function<void(const QString& carrierName)> action);
+    // The carrier of the current line when the table lacks it; empty otherwise.
+    QString carrierToAdd() const;
 
   signals:
     void settled();                     // isSettled() has become true
     void exported(const QString& file); // a file was written (UTF-8 path)
 
   private:
-    void showLines(std::shared_ptr<const TextLines> lines);
+    void showLines(std::shared_ptr<const TextLines> lines, const QString& counts);
     void requestOrder();
     void showProgress();
     void showCounts();
+    void updateCarrierButton();
 
     std::filesystem::path m_exportFolder;
     std::shared_ptr<const TextLines> m_lines; // null until worked out
@@ -74,6 +88,11 @@ class PreviewWindow : public QDialog {
     LineTableModel* m_model;
     QProgressBar* m_progress;
     QLabel* m_status;
+    QLabel* m_summary;
+    QString m_counts; // the confirmation's words, once the preview is worked out
+    QString m_summaryNote;
+    QPushButton* m_addCarrier;
+    std::function<void(const QString&)> m_carrierAction;
     QTimer m_typing;        // a short pause after the last keystroke before filtering
     QTimer m_progressTimer; // reads the build's progress a few times a second
     struct BuildProgress {

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "shipping/batch_shipping.h"
+#include "shipping/carrier_file.h"
 #include "shipping/consign_attempts.h"
 #include "shipping/consign_shipping.h"
 #include "shipping/journal_check.h"
@@ -15,7 +16,8 @@ void wireShippingJobs(Application& app) {
     // The routine holds what it uses by value or by shared pointer, as the purchase routines do: a
     // job thread may end after the window and the application.
     const std::string consign = app.config().endpoints.consign;
-    const std::filesystem::path journalFile = app.config().workingFolder / kShippingJournalFile;
+    const std::filesystem::path folder = app.config().workingFolder;
+    const std::filesystem::path journalFile = folder / kShippingJournalFile;
     Clock* const clock = app.config().clock;
     const std::shared_ptr<HttpClient> http = app.http();
     const std::shared_ptr<ConsignAttemptCount> attempts = app.consignAttempts();
@@ -24,8 +26,8 @@ void wireShippingJobs(Application& app) {
     const std::shared_ptr<Application::PageDriverHolder> drivers = app.pageDriverHolder();
     const std::shared_ptr<Application::BrowserViewHolder> views = app.hiddenBrowserViewHolder();
     const std::shared_ptr<Application::ListSaverHolder> listSaver = app.listSaver();
-    app.setJobRoutine(JobKind::BatchShipping, [consign, journalFile, clock, http, attempts, drivers, views,
-                                               listSaver](JobContext& job) {
+    app.setJobRoutine(JobKind::BatchShipping, [consign, folder, journalFile, clock, http, attempts, drivers,
+                                               views, listSaver](JobContext& job) {
         const std::shared_ptr<PageDriver> driver = drivers->get();
         const std::shared_ptr<BrowserView> view = views->get();
         if (!driver || !view) {
@@ -42,7 +44,13 @@ void wireShippingJobs(Application& app) {
             endRunForJournal(job, error);
             return;
         }
-        const ConsignTools tools{*driver, *view, *http, consign, *attempts, journal.get(), time};
+        // The owner's carriers as the file holds them now: an edit counts from the next run on.
+        CarrierFileRead read;
+        const CarrierTable carriers = carrierTableIn(folder, &read);
+        for (const CarrierFileProblem& problem : read.problems)
+            job.activity(std::string(kCarrierFile) + " 第 " + std::to_string(problem.line) + " 行：" +
+                         problem.text);
+        const ConsignTools tools{*driver, *view, *http, consign, *attempts, journal.get(), time, carriers};
         batchShipOnConsignPages(job, tools, [listSaver] {
             if (const std::function<void()> save = listSaver->get())
                 save();

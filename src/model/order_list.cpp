@@ -22,6 +22,17 @@ struct OrderList::Impl {
     bool validIndex(int row) const { return row >= 0 && static_cast<std::size_t>(row) < rows.size(); }
 
     int indexOf(RowId id) const {
+        // Where no row was taken out between it and the first (or the last) row, a row sits as far
+        // from that row as its id is: one look instead of a search, which costs a list of a million
+        // rows twenty scattered reads for every cell a job reads by id.
+        if (!rows.empty()) {
+            const RowId first = rows.front().id;
+            const RowId last = rows.back().id;
+            if (id >= first && id - first < rows.size() && rows[id - first].id == id)
+                return static_cast<int>(id - first);
+            if (id <= last && last - id < rows.size() && rows[rows.size() - 1 - (last - id)].id == id)
+                return static_cast<int>(rows.size() - 1 - (last - id));
+        }
         const auto found = std::lower_bound(rows.begin(), rows.end(), id,
                                             [](const Row& row, RowId wanted) { return row.id < wanted; });
         if (found == rows.end() || found->id != id)
@@ -297,6 +308,21 @@ void OrderList::forEachRow(const std::function<void(const PackedRow&)>& visit) c
     std::lock_guard lock(m_impl->mutex);
     for (const Impl::Row& row : m_impl->rows)
         visit(row.cells);
+}
+
+void OrderList::forEachRowWithId(const std::function<void(RowId, const PackedRow&)>& visit) const {
+    std::lock_guard lock(m_impl->mutex);
+    for (const Impl::Row& row : m_impl->rows)
+        visit(row.id, row.cells);
+}
+
+bool OrderList::visitRow(RowId row, const std::function<void(const PackedRow&)>& visit) const {
+    std::lock_guard lock(m_impl->mutex);
+    const int index = m_impl->indexOf(row);
+    if (index < 0)
+        return false;
+    visit(m_impl->rows[static_cast<std::size_t>(index)].cells);
+    return true;
 }
 
 int OrderList::findRow(int fromRow, int firstColumn, int lastColumn,

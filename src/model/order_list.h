@@ -137,6 +137,11 @@ class OrderList {
     // Calls visit for every row in order, the list locked throughout: one consistent view of a
     // whole list without copying its cells. visit must not call back into the list.
     void forEachRow(const std::function<void(const PackedRow&)>& visit) const;
+    // The same with each row's id (ids rise with the index).
+    void forEachRowWithId(const std::function<void(RowId, const PackedRow&)>& visit) const;
+    // Calls visit with the cells of one row, the list locked: several cells of a row in one look.
+    // False, without a call, when the row is gone. visit must not call back into the list.
+    bool visitRow(RowId row, const std::function<void(const PackedRow&)>& visit) const;
     // Index of the first row at or after fromRow (a negative fromRow counts as 0) in which one of
     // the columns firstColumn..lastColumn holds a text that matches; -1 when there is none.
     // matches runs with the list locked.

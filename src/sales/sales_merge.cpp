@@ -66,7 +66,8 @@ bool SalesMerge::pairedOrHeld(const std::vector<std::string>& before) {
     sale.mobile = before[SalesColumn::Mobile];
     sale.orderTime = textToDateTime(before[SalesColumn::OrderTime]);
     sale.namePrefix = namePrefixLength(sale.recipient);
-    for (const RowId purchase : m_recipients->candidates(sale)) {
+    for (const PurchaseIndex::Entry& entry : m_recipients->group(sale)) {
+        const RowId purchase = entry.row;
         if (recipientMatches(sale, m_purchases.cell(purchase, PurchaseColumn::Recipient),
                              m_purchases.cell(purchase, PurchaseColumn::Mobile)) &&
             textToDateTime(m_purchases.cell(purchase, PurchaseColumn::OrderTime)) > sale.orderTime)

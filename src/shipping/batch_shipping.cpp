@@ -9,6 +9,7 @@
 #include "shipping/order_matching.h"
 #include "shipping/purchase_index.h"
 #include "shipping/shipping_rows.h"
+#include "shipping/submission_checks.h"
 #include "text/gbk.h"
 
 #include <vector>
@@ -27,6 +28,7 @@ struct Counts {
     int withoutPair = 0;
     int foundShipped = 0;
     int closed = 0;
+    int held = 0;
 
     void count(ShipResult result) {
         switch (result) {
@@ -49,6 +51,9 @@ struct Counts {
         case ShipResult::Closed:
             ++closed;
             break;
+        case ShipResult::PairHeld:
+            ++held;
+            break;
         case ShipResult::JobEnded:
             break;
         }
@@ -57,7 +62,7 @@ struct Counts {
         const auto n = [](int count) { return std::to_string(count) + " 个"; };
         return "发货完成\n发货成功 " + n(shipped) + "，失败 " + n(failed) + "，待确认 " + n(unconfirmed) +
                "，发货记录中已发货 " + n(heldByJournal) + "，没有匹配 " + n(withoutPair) + "，已在别处发货 " +
-               n(foundShipped) + "，交易已关闭 " + n(closed);
+               n(foundShipped) + "，交易已关闭 " + n(closed) + (held > 0 ? "，被拦下 " + n(held) : "");
     }
 };
 
@@ -222,19 +227,23 @@ void batchShipJob(JobContext& job, const PairShipper& ship) {
 
 void batchShipOnConsignPages(JobContext& job, const ConsignTools& tools, std::function<void()> saveLists) {
     BatchShipping batch;
-    batch.ship = [&job, &tools](const ShippingPair& pair) { return shipOnConsignPage(job, tools, pair); };
+    SubmissionChecks checks(tools.carriers);
+    batch.ship = checkedShipper(job, checks, tools.journal, [&job, &tools](const ShippingPair& pair) {
+        return shipOnConsignPage(job, tools, pair);
+    });
     batch.saveLists = std::move(saveLists);
     batch.clock = &tools.clock;
     if (ShippingJournal* journal = tools.journal) {
         batch.lookAgain = [&job, &tools](RowId salesRow, const std::string& orderNumber) {
             return journalHold(job, tools, ShippingPair{salesRow, 0, orderNumber, {}, {}});
         };
-        batch.writeBack = [&job, journal]() -> std::optional<int> {
+        batch.writeBack = [&job, journal, &checks]() -> std::optional<int> {
             const std::optional<std::vector<JournalEntry>> entries = journal->entries();
             if (!entries) {
                 endRunForJournal(job, journal->lastError());
                 return std::nullopt;
             }
+            checks.addShipped(*entries);
             const JournalWriteBack writeBack =
                 journalWriteBack(*entries, job.sales().list(), job.purchases().list());
             for (const auto& [row, cells] : writeBack.sales)

@@ -39,8 +39,10 @@ void batchShipJob(JobContext& job, const BatchShipping& batch);
 // Only shipping, nothing looked at again, no journal, no saves.
 void batchShipJob(JobContext& job, const PairShipper& ship);
 
-// The batch run on the consign page with its tools: every pair through shipOnConsignPage, the
-// journal written back and asked (when the tools have one), and the lists saved through saveLists.
+// The batch run on the consign page with its tools: every pair through the checks before
+// submission (submission_checks.h) and then shipOnConsignPage, the journal written back and asked
+// (when the tools have one), and the lists saved through saveLists. "发货完成" then also counts the
+// held orders, when there were any.
 void batchShipOnConsignPages(JobContext& job, const ConsignTools& tools,
                              std::function<void()> saveLists = {});
 

@@ -3,16 +3,9 @@
 #include "text/gbk.h"
 
 #include <array>
-#include <vector>
 
 namespace dropship {
 namespace {
-
-struct CarrierRule {
-    std::vector<std::string> names; // GBK
-    std::string prefix;             // GBK, two characters; empty for rules of exact names only
-    std::string code;
-};
 
 struct RuleText {
     std::initializer_list<const char*> names; // UTF-8
@@ -20,8 +13,22 @@ struct RuleText {
     const char* code;
 };
 
+CarrierLookup lookupOf(const CarrierRule& rule) {
+    return {"offlineMailNo" + rule.code, rule.code};
+}
+
+} // namespace
+
+bool CarrierRule::matches(std::string_view carrier) const {
+    for (const std::string& name : names)
+        if (carrier == name)
+            return true;
+    // A text shorter than the prefix is compared whole, and so only equals it when it is the prefix.
+    return !prefix.empty() && carrier.substr(0, prefix.size()) == prefix;
+}
+
 // In this order; no text matches two rules, so the last match is also the only one.
-const std::vector<CarrierRule>& carrierRules() {
+const std::vector<CarrierRule>& builtInCarrierRules() {
     static const std::vector<CarrierRule> rules = [] {
         const std::array<RuleText, 26> texts{{
             {{"EMS经济快递", "EMS快递包裹"}, "", "EYB"},
@@ -65,27 +72,42 @@ const std::vector<CarrierRule>& carrierRules() {
     return rules;
 }
 
-bool matches(const CarrierRule& rule, std::string_view carrier) {
-    for (const std::string& name : rule.names)
-        if (carrier == name)
-            return true;
-    // A text shorter than the prefix is compared whole, and so only equals it when it is the prefix.
-    return !rule.prefix.empty() && carrier.substr(0, rule.prefix.size()) == rule.prefix;
-}
-
-} // namespace
-
 CarrierLookup lookupCarrier(std::string_view gbkCarrier) {
     CarrierLookup result;
-    for (const CarrierRule& rule : carrierRules()) {
-        if (matches(rule, gbkCarrier))
-            result = {"offlineMailNo" + rule.code, rule.code};
+    for (const CarrierRule& rule : builtInCarrierRules()) {
+        if (rule.matches(gbkCarrier))
+            result = lookupOf(rule);
     }
     return result;
 }
 
+CarrierLookup CarrierTable::lookup(std::string_view gbkCarrier) const {
+    CarrierLookup result = lookupCarrier(gbkCarrier);
+    if (result.found())
+        return result;
+    for (const CarrierRule& rule : m_added)
+        if (rule.matches(gbkCarrier))
+            return lookupOf(rule);
+    return result;
+}
+
+std::string CarrierTable::nameOfCode(std::string_view code) const {
+    std::string name = carrierNameOfCode(code);
+    if (!name.empty())
+        return name;
+    for (const CarrierRule& rule : m_added)
+        if (rule.code == code && !rule.names.empty())
+            return rule.names.front();
+    return {};
+}
+
+const CarrierTable& CarrierTable::builtIn() {
+    static const CarrierTable table;
+    return table;
+}
+
 std::string carrierNameOfCode(std::string_view code) {
-    for (const CarrierRule& rule : carrierRules())
+    for (const CarrierRule& rule : builtInCarrierRules())
         if (rule.code == code)
             return rule.names.front();
     return {};

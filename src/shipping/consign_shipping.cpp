@@ -172,7 +172,7 @@ ShipResult shipOnConsignPage(JobContext& job, const ConsignTools& tools, const S
     }
     if (tools.attempts.raise() % 11 == 0 && !job.wait(kPauseBeforeEleventh))
         return ShipResult::JobEnded;
-    const CarrierLookup carrier = lookupCarrier(pair.carrier);
+    const CarrierLookup carrier = tools.carriers.lookup(pair.carrier);
     if (!carrier.found()) {
         job.failure(orderText(pair) + "：快递公司“" + gbkToUtf8(pair.carrier) + "”不在快递公司表中，未发货");
         return ShipResult::NotAttempted;
@@ -180,7 +180,7 @@ ShipResult shipOnConsignPage(JobContext& job, const ConsignTools& tools, const S
     JournaledAttempt record(tools.journal);
     if (!record.begin({pair.orderNumber, job.sales().cell(pair.sales, SalesColumn::Recipient),
                        job.purchases().cell(pair.purchase, PurchaseColumn::OrderNumber), pair.waybill,
-                       pair.carrier, carrier.code}))
+                       pair.carrier, carrier.code, job.sales().cell(pair.sales, SalesColumn::Mobile)}))
         return endRunForJournal(job, tools.journal->lastError());
     const std::string address = consignPageAddress(tools.consignOrigin, pair.orderNumber);
     for (;;) {

@@ -1,8 +1,9 @@
 #pragma once
 // What a shipping attempt works with: the hidden browser and its driver, the HTTP client for the
-// checks, the consign host, the process's attempt count, the journal and the clock.
+// checks, the consign host, the process's attempt count, the journal, the clock and the carriers.
 
 #include "clock/clock.h"
+#include "shipping/carrier_table.h"
 
 #include <string>
 
@@ -24,6 +25,8 @@ struct ConsignTools {
     ShippingJournal* journal;
     // The time since a press, before an unconfirmed one is looked at again.
     Clock& clock = systemClock();
+    // The built-in carriers and the owner's, as the carrier file held them when the run started.
+    const CarrierTable& carriers = CarrierTable::builtIn();
 };
 
 } // namespace dropship

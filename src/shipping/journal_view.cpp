@@ -37,8 +37,11 @@ const std::vector<std::string>& journalColumnCaptions() {
 
 std::vector<std::string> journalCells(const JournalEntry& entry) {
     const AttemptRecord& r = entry.record;
+    // A held pair says why beside its outcome.
+    const std::string outcome =
+        std::string(outcomeText(entry.outcome)) + (entry.note.empty() ? "" : "：" + entry.note);
     return {entry.startedAt, r.orderNumber,      r.recipient,     r.purchaseOrder,
-            r.waybill,       r.carrier,          r.carrierCode,   utf8ToGbk(outcomeText(entry.outcome)),
+            r.waybill,       r.carrier,          r.carrierCode,   utf8ToGbk(outcome),
             entry.endedAt,   entry.seen.waybill, entry.releasedAt};
 }
 

@@ -4,6 +4,8 @@
 #include "shipping/order_matching.h"
 #include "shipping/purchase_index.h"
 
+#include <algorithm>
+
 namespace dropship {
 namespace {
 
@@ -14,21 +16,34 @@ ShippingPair readPair(const OrderList& sales, const OrderList& purchases, RowId 
 }
 
 // The pair the row-by-row scan would find next: the shippable candidate with the lowest present
-// index after `after` and below `limit`.
+// index after `after` and below `limit`, its present cells checked (the index's facts may be a
+// refresh old). Row ids rise with the index, so the two bounds become the ids of the rows now at
+// them: two look-ups a pair, none a candidate. A candidate's cells are checked, and the pair's
+// waybill and carrier read, in one look at its row: every look-up is a search of the whole list.
+// position receives the pair's index; 0 when there is none.
 RowId nextPair(const SalesRecipient& recipient, const OrderList& purchases, const PurchaseIndex& index,
-               int after, int limit, int& foundIndex) {
-    RowId best = 0;
-    foundIndex = limit;
-    for (const RowId candidate : index.candidates(recipient)) {
-        const int position = purchases.rowIndex(candidate);
-        if (position <= after || position >= foundIndex)
-            continue;
-        if (isShippablePair(recipient, purchases, candidate)) {
-            best = candidate;
-            foundIndex = position;
-        }
-    }
-    return best;
+               int after, int limit, int& position, std::string& waybill, std::string& carrier) {
+    const int count = purchases.rowCount();
+    if (after + 1 >= std::min(limit, count))
+        return 0;
+    const RowId afterRow = after < 0 ? 0 : purchases.rowId(after);
+    const RowId beforeRow = limit < count ? purchases.rowId(limit) : 0;
+    const RowId found = index.nextPair(recipient, afterRow, beforeRow, [&](RowId candidate) {
+        bool shippable = false;
+        purchases.visitRow(candidate, [&](const PackedRow& cells) {
+            const std::string_view rowWaybill = cells.cell(PurchaseColumn::WaybillNumber);
+            shippable = isShippablePair(recipient, cells.cell(PurchaseColumn::Recipient),
+                                        cells.cell(PurchaseColumn::Mobile), rowWaybill,
+                                        cells.cell(PurchaseColumn::OrderTime));
+            if (shippable) {
+                waybill = rowWaybill;
+                carrier = cells.cell(PurchaseColumn::Carrier);
+            }
+        });
+        return shippable;
+    });
+    position = found == 0 ? -1 : purchases.rowIndex(found);
+    return position < 0 ? 0 : found;
 }
 
 // Ships one pair; whether the scan goes on to the next one.
@@ -38,7 +53,8 @@ bool shipAndGoOn(const PairShipper& ship, const ShippingPair& pair, ScanResult& 
     result.last = shipped;
     result.lastPurchase = pair.purchase;
     result.jobEnded = shipped == ShipResult::JobEnded;
-    return shipped == ShipResult::NotAttempted || shipped == ShipResult::Failed;
+    return shipped == ShipResult::NotAttempted || shipped == ShipResult::PairHeld ||
+           shipped == ShipResult::Failed;
 }
 
 } // namespace
@@ -52,10 +68,15 @@ ScanResult shipMatchingPurchases(const OrderList& sales, const OrderList& purcha
     for (;;) {
         index.refresh();
         int position = -1;
-        const RowId purchase = nextPair(recipient, purchases, index, after, limit, position);
+        std::string waybill;
+        std::string carrier;
+        const RowId purchase =
+            nextPair(recipient, purchases, index, after, limit, position, waybill, carrier);
         if (purchase == 0)
             return result;
-        if (!shipAndGoOn(ship, readPair(sales, purchases, salesRow, purchase), result))
+        const ShippingPair pair{salesRow, purchase, sales.cell(salesRow, SalesColumn::OrderNumber),
+                                std::move(waybill), std::move(carrier)};
+        if (!shipAndGoOn(ship, pair, result))
             return result;
         after = position;
     }

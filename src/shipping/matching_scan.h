@@ -23,7 +23,7 @@ struct ShippingPair {
 };
 
 // What one shipping attempt came to. The scan of an order goes on to its next pair only after
-// NotAttempted and Failed: every other result names what the marketplace holds, or that it is not
+// NotAttempted, PairHeld and Failed: every other result names what the marketplace holds, or that it is not
 // known yet, and a further submission could ship the order twice.
 enum class ShipResult {
     NotAttempted, // the carrier is not one the consign page knows: nothing was opened or written
@@ -34,6 +34,7 @@ enum class ShipResult {
     Closed,       // the page showed the trade closed: it cannot be shipped
     JobEnded,     // a stop, the log-in page, or the marketplace asking for a verification code
     OrderHeld,    // the shipping journal holds the order back (shipped already): nothing was submitted
+    PairHeld,     // the checks before submission held this pair (its waybill cannot be right): not submitted
 };
 
 using PairShipper = std::function<ShipResult(const ShippingPair&)>;

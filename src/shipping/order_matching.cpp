@@ -15,6 +15,7 @@ SalesRecipient SalesRecipient::read(const OrderList& sales, RowId row) {
     read.mobile = sales.cell(row, SalesColumn::Mobile);
     const std::string orderTime = sales.cell(row, SalesColumn::OrderTime);
     read.orderTime = textToDateTime(orderTime);
+    read.orderTimeKey = dateTimeKey(read.orderTime);
     read.orderTimeValid = isFullDateTime(orderTime);
     read.namePrefix = namePrefixLength(read.recipient);
     return read;

@@ -9,6 +9,7 @@
 #include "text/date_time.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,9 @@ namespace dropship {
 struct SalesRecipient {
     std::string recipient;
     std::string mobile;
-    DateTime orderTime;          // an unreadable time counts as the earliest one (year 100)
-    bool orderTimeValid = false; // the time reads as a full date-time: without one, nothing pairs
+    DateTime orderTime;            // an unreadable time counts as the earliest one (year 100)
+    std::int64_t orderTimeKey = 0; // dateTimeKey(orderTime)
+    bool orderTimeValid = false;   // the time reads as a full date-time: without one, nothing pairs
     std::size_t namePrefix = 2;
 
     static SalesRecipient read(const OrderList& sales, RowId row);
@@ -29,6 +31,15 @@ struct SalesRecipient {
 // (empty, cut off, a date alone) is never paired: read as the earliest time, it would pair with the
 // same buyer's purchases from long before the sale and ship an old waybill.
 bool isFullDateTime(std::string_view orderTime);
+
+// A number that orders date-times as they are ordered (yyyyMMddhhmmss as a number), for
+// comparing many times without comparing their six fields.
+inline std::int64_t dateTimeKey(const DateTime& t) {
+    return ((((static_cast<std::int64_t>(t.year) * 100 + t.month) * 100 + t.day) * 100 + t.hour) * 100 +
+            t.minute) *
+               100 +
+           t.second;
+}
 
 // 2 bytes (one Chinese character) for a name of at most 4 bytes, else 4 bytes.
 std::size_t namePrefixLength(std::string_view salesRecipient);

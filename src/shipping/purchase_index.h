@@ -4,17 +4,25 @@
 // the few purchases to the same recipient instead of the whole list, which makes a batch run over
 // large lists grow with their sum, not their product.
 //
+// Each group keeps its rows in list order (row ids rise with the index) with the few facts a
+// pairing reads of them, so that finding a sale's next pair is a search in its group, not a look
+// at the list for every purchase in it. Groups can be large when many rows share a key (sales and
+// purchases without a mobile number share the empty one); a look through one reads the kept facts
+// only.
+//
 // The index follows the list while the run goes on: it watches the list's changes (rows appended,
-// removed, recipient or mobile filled in by another job or by the user) and applies them at the next
-// refresh(). Between two refreshes it may hold stale entries but never misses a row whose present
-// cells would pair: candidates() is a superset, and callers test each candidate on its present cells.
+// removed, recipient, mobile, waybill or time filled in by another job or by the user) and applies
+// them at the next refresh(). Between two refreshes it may hold stale facts, so callers test the
+// row it names on its present cells (and ask for the next one when those do not pair).
 
 #include "model/order_list.h"
 
+#include <cstdint>
+#include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace dropship {
@@ -23,6 +31,20 @@ struct SalesRecipient;
 
 class PurchaseIndex {
   public:
+    // What a pairing reads of a purchase row, as the row held it at the last refresh.
+    struct Entry {
+        RowId row = 0;
+        std::int64_t orderTime = 0; // dateTimeKey of its 下单时间
+        char name[4] = {};          // the first bytes of 收件人
+        std::uint8_t nameLength = 0;
+        bool hasWaybill = false;
+
+        // recipientMatches on the kept facts (the group already holds the mobile's parts).
+        bool toRecipient(const SalesRecipient& sales) const;
+        // isShippablePair on the kept facts.
+        bool shippableWith(const SalesRecipient& sales) const;
+    };
+
     explicit PurchaseIndex(const OrderList& purchases); // indexes every row present now
     ~PurchaseIndex();
     PurchaseIndex(const PurchaseIndex&) = delete;
@@ -30,18 +52,32 @@ class PurchaseIndex {
 
     // Applies the changes the list has seen since the last refresh.
     void refresh();
-    // The purchase rows that could pair with the sales recipient, in no particular order.
-    const std::unordered_set<RowId>& candidates(const SalesRecipient& sales) const;
+    // The rows that share the sales recipient's group, in list order: a superset of the rows to
+    // the same recipient.
+    std::span<const Entry> group(const SalesRecipient& sales) const;
+    // The first row of the group after `after` and before `before` (row ids; after 0: from the
+    // first; before 0: to the last) whose kept facts pair with the sale and for which accept
+    // holds; 0 when none.
+    RowId nextPair(const SalesRecipient& sales, RowId after, RowId before,
+                   const std::function<bool(RowId)>& accept) const;
 
   private:
+    struct Slot {
+        RowId row;
+        std::uint32_t group;
+    };
     void reindex(RowId row);
     void forget(RowId row);
+    void place(const Entry& entry, const std::string& key);
     void rebuild();
+    std::vector<Slot>::iterator slotOf(RowId row);
 
     const OrderList& m_purchases;
     int m_watcher = 0;
-    std::unordered_map<std::string, std::unordered_set<RowId>> m_buckets; // the job's thread only
-    std::unordered_map<RowId, std::string> m_keyOf;                       // the job's thread only
+    // The job's thread only:
+    std::unordered_map<std::string, std::uint32_t> m_groupOf; // key -> index into m_groups
+    std::vector<std::vector<Entry>> m_groups;                 // each ordered by row id
+    std::vector<Slot> m_slots;                                // every indexed row, ordered by id
 
     std::mutex m_mutex;
     std::vector<ListChange> m_pending; // guarded by m_mutex

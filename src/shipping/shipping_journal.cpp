@@ -26,7 +26,9 @@ constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS attempts("
                                 "ended_at TEXT NOT NULL DEFAULT '',"
                                 "seen_waybill BLOB NOT NULL DEFAULT '',"
                                 "seen_carrier BLOB NOT NULL DEFAULT '',"
-                                "released_at TEXT NOT NULL DEFAULT '');"
+                                "released_at TEXT NOT NULL DEFAULT '',"
+                                "mobile BLOB NOT NULL DEFAULT '',"
+                                "note TEXT NOT NULL DEFAULT '');"
                                 "CREATE INDEX IF NOT EXISTS attempts_by_order ON attempts(order_number);";
 
 // Columns added after the first files were written; an older file gets them, empty, when opened.
@@ -34,11 +36,14 @@ constexpr const char* kAddedColumns[][2] = {
     {"seen_waybill", "ALTER TABLE attempts ADD COLUMN seen_waybill BLOB NOT NULL DEFAULT ''"},
     {"seen_carrier", "ALTER TABLE attempts ADD COLUMN seen_carrier BLOB NOT NULL DEFAULT ''"},
     {"released_at", "ALTER TABLE attempts ADD COLUMN released_at TEXT NOT NULL DEFAULT ''"},
+    {"mobile", "ALTER TABLE attempts ADD COLUMN mobile BLOB NOT NULL DEFAULT ''"},
+    {"note", "ALTER TABLE attempts ADD COLUMN note TEXT NOT NULL DEFAULT ''"},
 };
 
-constexpr const char* kEntryColumnNames[] = {
-    "id",         "order_number", "recipient", "purchase_order", "waybill",      "carrier",    "carrier_code",
-    "started_at", "outcome",      "ended_at",  "seen_waybill",   "seen_carrier", "released_at"};
+constexpr const char* kEntryColumnNames[] = {"id",          "order_number", "recipient",    "purchase_order",
+                                             "waybill",     "carrier",      "carrier_code", "started_at",
+                                             "outcome",     "ended_at",     "seen_waybill", "seen_carrier",
+                                             "released_at", "mobile",       "note"};
 
 // The SELECT list of an entry; a column the table lacks reads as ''.
 std::string entryColumns(const std::vector<std::string>& present) {
@@ -120,6 +125,8 @@ JournalEntry readEntry(Statement& query) {
     entry.endedAt = query.bytes(9);
     entry.seen = {query.bytes(10), query.bytes(11)};
     entry.releasedAt = query.bytes(12);
+    entry.record.mobile = query.bytes(13);
+    entry.note = query.bytes(14);
     return entry;
 }
 
@@ -177,6 +184,8 @@ const char* outcomeText(AttemptOutcome outcome) {
         return "交易已关闭";
     case AttemptOutcome::CaptchaAfterSubmit:
         return "提交后出现验证码，结果不明";
+    case AttemptOutcome::Held:
+        return "被拦下，未提交";
     }
     return "";
 }
@@ -335,23 +344,67 @@ bool ShippingJournal::upgradeTable() {
     return true;
 }
 
-std::optional<long long> ShippingJournal::begin(const AttemptRecord& record) {
-    std::lock_guard lock(m_mutex);
-    Statement insert(m_db, "INSERT INTO attempts(order_number, recipient, purchase_order, waybill, carrier, "
-                           "carrier_code, started_at, outcome) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+namespace {
+
+// The record's first six columns, as both kinds of insert name them.
+void bindRecord(Statement& insert, const AttemptRecord& record) {
     insert.bind(1, record.orderNumber);
     insert.bind(2, record.recipient);
     insert.bind(3, record.purchaseOrder);
     insert.bind(4, record.waybill);
     insert.bind(5, record.carrier);
     insert.bind(6, record.carrierCode);
+}
+
+} // namespace
+
+std::optional<long long> ShippingJournal::begin(const AttemptRecord& record) {
+    std::lock_guard lock(m_mutex);
+    Statement insert(m_db,
+                     "INSERT INTO attempts(order_number, recipient, purchase_order, waybill, carrier, "
+                     "carrier_code, started_at, outcome, mobile) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    bindRecord(insert, record);
     insert.bindText(7, now());
     insert.bind(8, static_cast<long long>(AttemptOutcome::Pending));
+    insert.bind(9, record.mobile);
     if (insert.step() != SQLITE_DONE) {
         noteError();
         return std::nullopt;
     }
     return sqlite3_last_insert_rowid(m_db);
+}
+
+bool ShippingJournal::recordHeld(const AttemptRecord& record, const std::string& reason) {
+    std::lock_guard lock(m_mutex);
+    {
+        Statement last(m_db,
+                       "SELECT outcome, waybill, note, released_at FROM attempts WHERE order_number = ?1 "
+                       "ORDER BY id DESC LIMIT 1");
+        last.bind(1, record.orderNumber);
+        const int step = last.step();
+        if (step == SQLITE_ROW && last.integer(0) == static_cast<long long>(AttemptOutcome::Held) &&
+            last.bytes(1) == record.waybill && last.bytes(2) == reason && last.bytes(3).empty())
+            return true;
+        if (step != SQLITE_ROW && step != SQLITE_DONE) {
+            noteError();
+            return false;
+        }
+    }
+    const std::string time = now();
+    Statement insert(m_db, "INSERT INTO attempts(order_number, recipient, purchase_order, waybill, carrier, "
+                           "carrier_code, started_at, outcome, ended_at, mobile, note) "
+                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+    bindRecord(insert, record);
+    insert.bindText(7, time);
+    insert.bind(8, static_cast<long long>(AttemptOutcome::Held));
+    insert.bindText(9, time);
+    insert.bind(10, record.mobile);
+    insert.bindText(11, reason);
+    if (insert.step() != SQLITE_DONE) {
+        noteError();
+        return false;
+    }
+    return true;
 }
 
 bool ShippingJournal::finish(long long id, AttemptOutcome outcome, const SeenShipment& seen) {

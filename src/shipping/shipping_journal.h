@@ -43,6 +43,7 @@ enum class AttemptOutcome : int {
     // pressed, and the marketplace then asked for a verification code that was not given: whether
     // the press took is not known
     CaptchaAfterSubmit = 12,
+    Held = 13, // the checks before submission held the pair (note says why): nothing submitted
 };
 
 // Whether an outcome leaves it open if the marketplace took the shipment: look before acting again.
@@ -59,6 +60,7 @@ struct AttemptRecord {
     std::string waybill;
     std::string carrier;     // as the purchase row holds it
     std::string carrierCode; // the consign page's code for it
+    std::string mobile{};    // sales 手机号; empty in records older than this field
 };
 
 // What the consign page showed of a shipment (empty when it showed none or could not be read).
@@ -75,6 +77,7 @@ struct JournalEntry {
     std::string endedAt; // empty while pending
     SeenShipment seen;
     std::string releasedAt; // not empty: the user allowed the order to be shipped again
+    std::string note;       // UTF-8: why a held pair was held
 
     // The waybill and carrier the marketplace holds after this attempt, when it shows the order
     // shipped: what the page showed, else what was pressed.
@@ -118,6 +121,10 @@ class ShippingJournal {
     // Records a later look at the order's page: every unresolved attempt of the order gets the
     // outcome. False when it could not be written.
     bool resolve(const std::string& orderNumber, AttemptOutcome outcome, const SeenShipment& seen = {});
+    // Records a pair the checks held before submission, with the reason (UTF-8), unless the order's
+    // last record is that hold already (a held pair is met again at every run). False when it
+    // could not be written.
+    bool recordHeld(const AttemptRecord& record, const std::string& reason);
     // The user allows the order to be shipped again: every attempt of it recorded so far stops
     // holding it back (they stay in the journal, marked released). False when it could not be written.
     bool releaseOrder(const std::string& orderNumber);

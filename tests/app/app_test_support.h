@@ -122,6 +122,23 @@ inline QString answerBoxText(const QString& name, int timeoutMs = 10000) {
     return text;
 }
 
+// Answers the box that asks before a batch run started by hand by pressing the button with that
+// caption (开始发货, 预览匹配 or 取消); its text, when asked for.
+inline void answerBatchConfirmation(const QString& button = QStringLiteral("开始发货"),
+                                    QString* text = nullptr) {
+    QTRY_VERIFY(openBox(MainWindow::batchConfirmationName()));
+    QMessageBox* box = openBox(MainWindow::batchConfirmationName());
+    if (text)
+        *text = box->text();
+    QAbstractButton* pressed = nullptr;
+    for (QAbstractButton* each : box->buttons())
+        if (each->text() == button)
+            pressed = each;
+    QVERIFY2(pressed, qPrintable(button));
+    pressed->click();
+    QTRY_VERIFY(!openBox(MainWindow::batchConfirmationName()));
+}
+
 inline QString fromGbk(const std::string& text) {
     return QString::fromStdString(gbkToUtf8(text));
 }

@@ -66,10 +66,10 @@ void fillLists(OrderList& sales, OrderList& purchases) {
             {{std::to_string(purchases.rowCount() + 1), "2024-05-02 10:00:00", utf8ToGbk("淘宝"), order, "",
               utf8ToGbk(name), mobile, "", waybill, utf8ToGbk("圆通速递")}});
     };
-    purchase("P1", "张三", "138****1111", "YT1");
+    purchase("P1", "张三", "138****1111", "YT0000000000001");
     purchase("P3", "王五", "137****3333", "");
-    purchase("P5", "钱七", "135****5555", "YT5");
-    purchase("P6", "孙八", "134****6666", "YT6");
+    purchase("P5", "钱七", "135****5555", "YT0000000000005");
+    purchase("P6", "孙八", "134****6666", "YT0000000000006");
 }
 
 } // namespace
@@ -105,6 +105,12 @@ class DayAtAGlanceTest : public QObject {
         row("address changed, pressed before", PreviewStatus::WouldShip,
             flag + utf8ToGbk("；") + texts.salesUnconfirmed, "待确认");
         row("address changed alone", PreviewStatus::NoPurchase, flag, "未匹配");
+        // Held by the checks before submission: nothing a run submits, whatever an earlier attempt did;
+        // only an earlier press whose outcome is not known yet stays to be confirmed.
+        row("held by the checks", PreviewStatus::Held, "", "未匹配");
+        row("held, failed before", PreviewStatus::Held, texts.salesFailed, "未匹配");
+        row("held, pressed before", PreviewStatus::Held, texts.salesUnconfirmed, "待确认");
+        row("held, address changed", PreviewStatus::Held, flag, "未匹配");
     }
     void stateOfARow() {
         QFETCH(int, status);
@@ -170,6 +176,33 @@ class DayAtAGlanceTest : public QObject {
         const int shippedThisWeek = 2 + (sinceMonday >= 1 ? 1 : 0) + (sinceMonday >= 2 ? 1 : 0);
         QCOMPARE(summary->shippedThisWeek, shippedThisWeek);
         QCOMPARE(summary->failedThisWeek, sinceMonday >= 1 ? 1 : 0);
+    }
+
+    // A pair the checks before submission hold is no order to ship: it counts as unmatched, held,
+    // with its reason; the pair beside it with a plausible waybill stays to ship.
+    void heldPairsAreNotToShip() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        OrderList sales(SalesColumn::Count);
+        OrderList purchases(PurchaseColumn::Count);
+        sales.appendRows({{"1", "2024-05-01 10:00:00", "1001", "", utf8ToGbk("张三"), "13800001111"},
+                          {"2", "2024-05-01 10:00:00", "1002", "", utf8ToGbk("李四"), "13900002222"}});
+        // 1002's waybill carries another carrier's prefix.
+        purchases.appendRows({{"1", "2024-05-02 10:00:00", utf8ToGbk("淘宝"), "P1", "", utf8ToGbk("张三"),
+                               "138****1111", "", "YT0000000000001", utf8ToGbk("圆通速递")},
+                              {"2", "2024-05-02 10:00:00", utf8ToGbk("淘宝"), "P2", "", utf8ToGbk("李四"),
+                               "139****2222", "", "SF0000000000002", utf8ToGbk("圆通速递")}});
+        using namespace std::chrono;
+        const std::optional<DeskSummary> summary =
+            summarizeDesk(sales, purchases, listPath(folder, kShippingJournalFile), 2024y / May / 3d);
+        QVERIFY(summary);
+        const auto count = [&](SalesState state) { return summary->counts[static_cast<std::size_t>(state)]; };
+        QCOMPARE(count(SalesState::ToShip), 1);
+        QCOMPARE(count(SalesState::Unmatched), 1);
+        QCOMPARE(summary->held, 1);
+        QCOMPARE(summary->rows.at(sales.rowId(1)).state, SalesState::Unmatched);
+        QCOMPARE(summary->rows.at(sales.rowId(1)).reason, PreviewStatus::Held);
+        QCOMPARE(summary->rows.at(sales.rowId(0)).state, SalesState::ToShip);
     }
 
     void chipsNarrowTheListAndUnmatchedOrdersAreExported() {
@@ -271,6 +304,7 @@ class DayAtAGlanceTest : public QObject {
         QCOMPARE(overview->figure(QStringLiteral("今天失败")), QStringLiteral("1"));
         QCOMPARE(overview->figure(QStringLiteral("未匹配")), QStringLiteral("2"));
         QCOMPARE(overview->figure(QStringLiteral("等待快递单号")), QStringLiteral("1"));
+        QCOMPARE(overview->figure(QStringLiteral("被拦下")), QStringLiteral("0"));
         QCOMPARE(overview->figure(QStringLiteral("待确认")), QStringLiteral("1"));
         QCOMPARE(overview->figure(QStringLiteral("下次自动运行")), QStringLiteral("未定时"));
         // The time alone beside its caption, not the status bar's text with the caption again.
@@ -293,6 +327,7 @@ class DayAtAGlanceTest : public QObject {
         }
         window.setJobRoutine(JobKind::BatchShipping, [](JobContext& job) { job.enableStartButton(); });
         child<QPushButton>(window, QStringLiteral("按钮1批量发货2"))->click();
+        answerBatchConfirmation();
         QTRY_VERIFY_WITH_TIMEOUT(overview->figure(QStringLiteral("今天发货")) == QStringLiteral("3"), 10000);
         QCOMPARE(overview->shippedBars()->at(kSummaryDays - 1), 3.0);
 

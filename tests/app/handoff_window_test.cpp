@@ -179,6 +179,7 @@ class HandoffWindowTest : public QObject {
 
         auto* start = child<QPushButton>(window, QStringLiteral("按钮1批量发货2"));
         start->click();
+        answerBatchConfirmation(); // a run started by hand asks first
         HandoffBar* bar = window.handoffBar();
         QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 20000);
         QCOMPARE(barText(window), QStringLiteral("出现验证码：请在下面完成验证，完成后自动继续发货"));
@@ -224,6 +225,7 @@ class HandoffWindowTest : public QObject {
         m_consign.requireCaptcha(orderNumber(first, 7));
         auto* start = child<QPushButton>(window, QStringLiteral("按钮1批量发货2"));
         start->click();
+        answerBatchConfirmation(); // a run started by hand asks first
         QTRY_VERIFY_WITH_TIMEOUT(window.handoffBar()->isVisible(), 20000);
         child<QPushButton>(*window.handoffBar(), QStringLiteral("结束发货"))->click();
         answerBox(WindowNotices::reminderBoxName(), "出现验证码 请右键选手动过发货过一下验证后 再点批量发货");
@@ -331,6 +333,7 @@ class HandoffWindowTest : public QObject {
         fillPairs(window, first, 2);
         m_consign.requireCaptcha(orderNumber(first, 1));
         child<QPushButton>(window, QStringLiteral("按钮1批量发货2"))->click();
+        answerBatchConfirmation(); // a run started by hand asks first
         QTRY_VERIFY_WITH_TIMEOUT(window.handoffBar()->isVisible(), 60000);
         pictureTheBarOverThePage(window);
         if (QTest::currentTestFailed())

@@ -111,6 +111,7 @@ class JobChainTest : public QObject {
                                                   "purchase-details", "batch-ship"}));
         QCOMPARE(m_saves, 5);
         QVERIFY(!openBox(WindowNotices::informationBoxName())); // the notices went to the log
+        QVERIFY(!openBox(MainWindow::batchConfirmationName())); // a run of the chain does not ask
         int noticeLines = 0;
         for (const auto& line : m_window->app().activity()->activityLines())
             noticeLines += line.text == "信息：完毕" ? 1 : 0;

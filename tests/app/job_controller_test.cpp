@@ -71,6 +71,12 @@ class JobControllerTest : public QObject {
         return child<QPushButton>(*m_window, QString::fromUtf16(name));
     }
     QPushButton* start(JobKind kind) { return button(kJobs[static_cast<int>(kind)].start); }
+    // Clicks the start button; a batch run started by hand asks first, and is let go.
+    void clickStart(JobKind kind) {
+        start(kind)->click();
+        if (kind == JobKind::BatchShipping)
+            answerBatchConfirmation();
+    }
     QPushButton* stop(JobKind kind) { return button(kJobs[static_cast<int>(kind)].stop); }
     // Lets queued work reach the window for a moment, so that what has not happened is seen not
     // to happen.
@@ -95,7 +101,7 @@ class JobControllerTest : public QObject {
     void startWithoutRoutineDoesNothing() {
         QFETCH(int, job);
         const auto kind = static_cast<JobKind>(job);
-        start(kind)->click();
+        clickStart(kind);
         QVERIFY(start(kind)->isEnabled());
         QCOMPARE(m_window->jobs().liveThreads(), 0);
     }
@@ -130,7 +136,7 @@ class JobControllerTest : public QObject {
         const auto kind = static_cast<JobKind>(job);
         std::atomic<bool> paused = false;
         m_window->setJobRoutine(kind, pausingJob(paused));
-        start(kind)->click();
+        clickStart(kind);
         QVERIFY(!start(kind)->isEnabled());
         QTRY_VERIFY(paused.load());
         QVERIFY(m_window->jobs().isRunning(kind));
@@ -229,7 +235,7 @@ class JobControllerTest : public QObject {
             job.enableStartButton();
             job.information(utf8ToGbk("发货完成"));
         });
-        start(JobKind::BatchShipping)->click();
+        clickStart(JobKind::BatchShipping);
         QVERIFY(!start(JobKind::BatchShipping)->isEnabled());
         QTRY_VERIFY(openBox(WindowNotices::informationBoxName()));
         QCOMPARE(openBox(WindowNotices::informationBoxName())->text(), QStringLiteral("没有匹配订单"));
@@ -248,7 +254,7 @@ class JobControllerTest : public QObject {
             job.sales().setCell(job.sales().rowId(0), SalesColumn::Scanned, "x");
             job.information(utf8ToGbk("发货完成"));
         });
-        start(JobKind::BatchShipping)->click();
+        clickStart(JobKind::BatchShipping);
         QTRY_VERIFY(!m_window->jobs().isRunning(JobKind::BatchShipping));
         settle();
         QVERIFY(!openBox(WindowNotices::informationBoxName()));
@@ -340,7 +346,7 @@ class JobControllerTest : public QObject {
         QFETCH(int, job);
         const auto kind = static_cast<JobKind>(job);
         m_window->setJobRoutine(kind, [](JobContext&) -> void { throw std::runtime_error("disk gone"); });
-        start(kind)->click();
+        clickStart(kind);
         QTRY_VERIFY(openBox(WindowNotices::informationBoxName()));
         QMessageBox* box = openBox(WindowNotices::informationBoxName());
         QVERIFY(box->text().contains(QStringLiteral("disk gone")));

@@ -135,6 +135,8 @@ class LoginNoticeWindowTest : public QObject {
         auto* start = child<QPushButton>(window, button);
         QVERIFY(start);
         start->click();
+        if (kind == JobKind::BatchShipping)
+            answerBatchConfirmation();
         answerBox(WindowNotices::informationBoxName(), notice.toUtf8().constData());
         QTRY_VERIFY(!window.jobs().isRunning(kind));
         QTRY_VERIFY(start->isEnabled()); // posted to the window by the job

@@ -46,8 +46,8 @@ class PreviewWindowTest : public QObject {
         addSale("1001", "张三", "13800001111");
         addSale("1002", "李四", "13900002222");
         addSale("1003", "王五", "13700003333");
-        addPurchase("P1", "张*", "138****1111", "YT1");
-        addPurchase("P2", "张三", "138****1111", "YT2");
+        addPurchase("P1", "张*", "138****1111", "YT0000000000001");
+        addPurchase("P2", "张三", "138****1111", "YT0000000000002");
         addPurchase("P3", "李四", "139****2222", "");
         const auto before = window.sales().snapshot();
 
@@ -61,7 +61,7 @@ class PreviewWindowTest : public QObject {
         auto cell = [table](int row, int column) { return table->index(row, column).data().toString(); };
         QCOMPARE(table->rowCount(), 4); // two pairs of 1001, one line each for 1002 and 1003
         QCOMPARE(cell(0, 2), QStringLiteral("将发货"));
-        QCOMPARE(cell(0, 4), QStringLiteral("YT1"));
+        QCOMPARE(cell(0, 4), QStringLiteral("YT0000000000001"));
         QCOMPARE(cell(0, 7), QStringLiteral("是"));
         QVERIFY(cell(0, 8).contains(QStringLiteral("一个订单配多个采购单")));
         QVERIFY(cell(0, 8).contains(QStringLiteral("打码的名字配上多个采购单")));
@@ -74,17 +74,18 @@ class PreviewWindowTest : public QObject {
         preview->table()->sortByColumn(0, Qt::DescendingOrder);
         QTRY_VERIFY(preview->isSettled());
         QCOMPARE(cell(0, 0), QStringLiteral("1003"));
-        QCOMPARE(cell(2, 4), QStringLiteral("YT1"));
-        QCOMPARE(cell(3, 4), QStringLiteral("YT2"));
+        QCOMPARE(cell(2, 4), QStringLiteral("YT0000000000001"));
+        QCOMPARE(cell(3, 4), QStringLiteral("YT0000000000002"));
         preview->table()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         QTRY_VERIFY(preview->isSettled());
-        QCOMPARE(cell(0, 4), QStringLiteral("YT1"));
+        QCOMPARE(cell(0, 4), QStringLiteral("YT0000000000001"));
 
         child<QCheckBox>(*preview, QStringLiteral("只看有风险的"))->setChecked(true);
         QTRY_VERIFY(preview->isSettled());
         QCOMPARE(table->rowCount(), 2);
         // Typing filters after a short pause, in any letter case.
-        QTest::keyClicks(child<QLineEdit>(*preview, QStringLiteral("筛选")), QStringLiteral("yt2"));
+        QTest::keyClicks(child<QLineEdit>(*preview, QStringLiteral("筛选")),
+                         QStringLiteral("yt0000000000002"));
         QVERIFY(!preview->isSettled());
         QTRY_VERIFY(preview->isSettled());
         QCOMPARE(table->rowCount(), 1);
@@ -92,8 +93,8 @@ class PreviewWindowTest : public QObject {
         const std::optional<std::filesystem::path> exported = preview->exportShown();
         QVERIFY(exported);
         const std::string csv = gbkToUtf8(fileBytes(*exported).toStdString());
-        QVERIFY(csv.find("\"YT2\"") != std::string::npos);
-        QVERIFY(csv.find("\"YT1\"") == std::string::npos);
+        QVERIFY(csv.find("\"YT0000000000002\"") != std::string::npos);
+        QVERIFY(csv.find("\"YT0000000000001\"") == std::string::npos);
         // The workbook holds the same lines under the captions, every cell as text.
         child<QPushButton>(*preview, QStringLiteral("导出Excel"))->click();
         const QString status = preview->status()->text();

@@ -91,6 +91,7 @@ class ShippingFlowTest : public QObject {
         auto* start = child<QPushButton>(window, QStringLiteral("按钮1批量发货2"));
         QVERIFY(start);
         start->click();
+        answerBatchConfirmation();
         QVERIFY(!start->isEnabled());
         answerBox(WindowNotices::informationBoxName(),
                   "发货完成\n发货成功 2 个，失败 0 个，待确认 0 个，发货记录中已发货 0 个，没有匹配 1 个，"
@@ -121,6 +122,7 @@ class ShippingFlowTest : public QObject {
 
         // A second run finds nothing left to ship.
         start->click();
+        answerBatchConfirmation();
         answerBox(WindowNotices::informationBoxName(), "没有匹配订单");
         answerBox(WindowNotices::informationBoxName(),
                   "发货完成\n发货成功 0 个，失败 0 个，待确认 0 个，发货记录中已发货 0 个，没有匹配 1 个，"
@@ -197,6 +199,7 @@ class ShippingFlowTest : public QObject {
         answerBox(WindowNotices::informationBoxName(), "查询完毕！填写 6 行", 30000);
 
         child<QPushButton>(window, QStringLiteral("按钮1批量发货2"))->click();
+        answerBatchConfirmation();
         const QString done = answerBoxText(WindowNotices::informationBoxName(), 120000);
         QVERIFY2(done.startsWith(QStringLiteral("发货完成\n发货成功 3 个，失败 0 个，待确认 0 个")),
                  qPrintable(done));

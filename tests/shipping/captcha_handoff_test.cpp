@@ -95,10 +95,10 @@ class CaptchaHandoffTest : public ConsignSimTest {
 
 TEST_F(CaptchaHandoffTest, ACodeGivenAfterHalfAMinuteShipsTheOrderOnce) {
     consign.requireCaptcha("4001");
-    const auto [sale, purchase] = addPair("4001", "YT1");
+    const auto [sale, purchase] = addPair("4001", "YT1000000000001");
     ownerClearsAfter("4001", 30s);
     EXPECT_EQ(ship(sale, purchase, attended()), ShipResult::Shipped);
-    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"4001", "YTO", "YT1", true}}));
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"4001", "YTO", "YT1000000000001", true}}));
     EXPECT_EQ(desk->requests(), captchaHandedOverAndBack("4001"));
     // The page was looked at every 5 s until the code was given: about half a minute.
     EXPECT_GE(clock.elapsed() - *askedAt, 30s);
@@ -112,7 +112,7 @@ TEST_F(CaptchaHandoffTest, ACodeGivenAfterHalfAMinuteShipsTheOrderOnce) {
 
 TEST_F(CaptchaHandoffTest, DoneLooksAtOnce) {
     consign.requireCaptcha("4002");
-    const auto [sale, purchase] = addPair("4002", "YT2");
+    const auto [sale, purchase] = addPair("4002", "YT1000000000002");
     JobInputs inputs = attended();
     inputs.handoff.lookInterval = 3600s; // only the owner's word makes the job look
     desk->onCaptcha = [this](const std::string& order) {
@@ -121,7 +121,7 @@ TEST_F(CaptchaHandoffTest, DoneLooksAtOnce) {
         desk->answers().answer(OwnerAnswers::Answer::LookNow);
     };
     EXPECT_EQ(ship(sale, purchase, std::move(inputs)), ShipResult::Shipped);
-    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"4002", "YTO", "YT2", true}}));
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"4002", "YTO", "YT1000000000002", true}}));
     EXPECT_LT(clock.elapsed() - *askedAt, 60s); // the next checks' waits, not an hour
 }
 
@@ -129,11 +129,11 @@ TEST_F(CaptchaHandoffTest, DoneLooksAtOnce) {
 // page read first shows it, and nothing is submitted.
 TEST_F(CaptchaHandoffTest, AnOrderTheOwnerShippedMeanwhileIsNotSubmitted) {
     consign.requireCaptcha("4003");
-    const auto [sale, purchase] = addPair("4003", "YT3");
-    ownerClearsAfter("4003", 10s, [this] { consign.markShipped("4003", "YTO", "YT3"); });
+    const auto [sale, purchase] = addPair("4003", "YT1000000000003");
+    ownerClearsAfter("4003", 10s, [this] { consign.markShipped("4003", "YTO", "YT1000000000003"); });
     EXPECT_EQ(ship(sale, purchase, attended()), ShipResult::FoundShipped);
     EXPECT_TRUE(consign.shipments().empty()); // no submission received
-    EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "YT3");
+    EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "YT1000000000003");
     EXPECT_EQ(attemptsRecorded(), (std::vector<std::pair<std::string, O>>{{"4003", O::FoundShipped}}));
 }
 
@@ -141,10 +141,10 @@ TEST_F(CaptchaHandoffTest, AnOrderTheOwnerShippedMeanwhileIsNotSubmitted) {
 // shipment and the order is not submitted again.
 TEST_F(CaptchaHandoffTest, APressTheCodeCameAfterIsNotSubmittedAgain) {
     consign.requireCaptchaAfterSubmission("4004", true);
-    const auto [sale, purchase] = addPair("4004", "YT4");
+    const auto [sale, purchase] = addPair("4004", "YT1000000000004");
     ownerClearsAfter("4004", 20s);
     EXPECT_EQ(ship(sale, purchase, attended()), ShipResult::Shipped);
-    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"4004", "YTO", "YT4", true}}));
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"4004", "YTO", "YT1000000000004", true}}));
     EXPECT_EQ(attemptsRecorded(), (std::vector<std::pair<std::string, O>>{{"4004", O::Shipped}}));
 }
 
@@ -152,10 +152,10 @@ TEST_F(CaptchaHandoffTest, APressTheCodeCameAfterIsNotSubmittedAgain) {
 // shown late, so the order waits to be looked at again instead of a second submission now.
 TEST_F(CaptchaHandoffTest, APressNotTakenWaitsToBeLookedAtAgain) {
     consign.requireCaptchaAfterSubmission("4005", false);
-    const auto [sale, purchase] = addPair("4005", "YT5");
+    const auto [sale, purchase] = addPair("4005", "YT1000000000005");
     ownerClearsAfter("4005", 20s);
     EXPECT_EQ(ship(sale, purchase, attended()), ShipResult::Unconfirmed);
-    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"4005", "YTO", "YT5", false}}));
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"4005", "YTO", "YT1000000000005", false}}));
     EXPECT_EQ(attemptsRecorded(), (std::vector<std::pair<std::string, O>>{{"4005", O::Unconfirmed}}));
 }
 
@@ -221,7 +221,7 @@ TEST_F(CaptchaHandoffTest, AWaitThatEndsWithoutTheCode) {
 // page first.
 TEST_F(CaptchaHandoffTest, ACodeNobodyGaveAfterAPressLeavesTheOrderToBeLookedAt) {
     consign.requireCaptchaAfterSubmission("4021", true);
-    const auto [sale, purchase] = addPair("4021", "YT21");
+    const auto [sale, purchase] = addPair("4021", "YT1000000000021");
     EXPECT_EQ(ship(sale, purchase, unattended(60s)), ShipResult::JobEnded);
     EXPECT_EQ(outcome, JobOutcome::Captcha);
     EXPECT_EQ(attemptsRecorded(), (std::vector<std::pair<std::string, O>>{{"4021", O::CaptchaAfterSubmit}}));
@@ -231,7 +231,7 @@ TEST_F(CaptchaHandoffTest, ACodeNobodyGaveAfterAPressLeavesTheOrderToBeLookedAt)
     consign.clearCaptcha("4021");
     clock.advance(2min);
     EXPECT_EQ(ship(sale, purchase, unattended(60s)), ShipResult::Shipped);
-    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"4021", "YTO", "YT21", true}}));
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"4021", "YTO", "YT1000000000021", true}}));
     EXPECT_EQ(journal->standing("4021"), OrderStanding::Shipped);
 }
 
@@ -239,12 +239,12 @@ TEST_F(CaptchaHandoffTest, ACodeNobodyGaveAfterAPressLeavesTheOrderToBeLookedAt)
 // go on with the new session, finding the press taken.
 TEST_F(CaptchaHandoffTest, ALogInDuringTheChecksCarriesOn) {
     consign.endSessionAfterSubmission("4031");
-    const auto [sale, purchase] = addPair("4031", "YT31");
+    const auto [sale, purchase] = addPair("4031", "YT1000000000031");
     desk->onLogIn = [this] {
         http.httpRequest(server.origin("seller") + "/login", HttpMethod::Post, "user=seller&password=secret");
     };
     EXPECT_EQ(ship(sale, purchase, unattended(60s)), ShipResult::Shipped);
-    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"4031", "YTO", "YT31", true}}));
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"4031", "YTO", "YT1000000000031", true}}));
     EXPECT_EQ(desk->requests(),
               (std::vector<Request>{{Request::Kind::LogIn, {}, {}}, {Request::Kind::HandBack, {}, {}}}));
     EXPECT_EQ(outcome, JobOutcome::Done);
@@ -256,8 +256,8 @@ TEST_F(CaptchaHandoffTest, ALogInDuringTheChecksCarriesOn) {
 TEST_F(CaptchaHandoffTest, ABatchRunCarriesOnAfterTheCode) {
     std::vector<std::pair<RowId, RowId>> pairs;
     for (int n = 1; n <= 20; ++n)
-        pairs.push_back(addPair(std::to_string(5000 + n), "YT" + std::to_string(n), "圆通速递",
-                                ("收件人" + std::to_string(n)).c_str(),
+        pairs.push_back(addPair(std::to_string(5000 + n), "YT" + std::to_string(1000000000000LL + n),
+                                "圆通速递", ("收件人" + std::to_string(n)).c_str(),
                                 ("1380000" + std::to_string(1000 + n)).c_str()));
     consign.requireCaptcha("5007");
     ownerClearsAfter("5007", 30s);
@@ -265,7 +265,8 @@ TEST_F(CaptchaHandoffTest, ABatchRunCarriesOnAfterTheCode) {
     batchShipOnConsignPages(job, tools(journal.get()));
     std::vector<Shipment> expected;
     for (int n = 1; n <= 20; ++n)
-        expected.push_back({std::to_string(5000 + n), "YTO", "YT" + std::to_string(n), true});
+        expected.push_back(
+            {std::to_string(5000 + n), "YTO", "YT" + std::to_string(1000000000000LL + n), true});
     EXPECT_EQ(consign.shipments(), expected);
     for (const auto& [sale, purchase] : pairs)
         EXPECT_EQ(salesText(sale, SalesColumn::ShippingResult), "发功");

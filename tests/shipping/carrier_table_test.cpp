@@ -1,3 +1,5 @@
+#include "../model/list_file_fixture.h"
+#include "shipping/carrier_file.h"
 #include "shipping/carrier_table.h"
 #include "text/gbk.h"
 
@@ -100,6 +102,104 @@ TEST(CarrierTable, ComparesGbkBytesNotOtherEncodings) {
     const std::string yuan = utf8ToGbk("圆通");
     EXPECT_FALSE(lookupCarrier(yuan.substr(0, 3)).found());
     EXPECT_EQ(lookupCarrier(yuan + "\xff").code, "YTO");
+}
+
+} // namespace
+} // namespace dropship
+
+namespace dropship {
+namespace {
+
+// The owner's rules come after the built-in ones: a text a built-in rule takes keeps its code.
+TEST(CarrierTable, AddedRulesAreAskedAfterTheBuiltInOnes) {
+    const CarrierFileRead read = parseCarrierFile("极兔速递、极兔快递 | 极兔 | JTSD\n"
+                                                  "京东快递 | | JD\n"
+                                                  "圆通速递 | | XYZ\n"
+                                                  "某某快递 | | FIRST\n"
+                                                  "某某快递 | | SECOND\n");
+    const CarrierTable table(read.rules);
+    const struct {
+        const char* carrier;
+        const char* code;
+    } cases[] = {
+        {"极兔速递", "JTSD"}, {"极兔快递", "JTSD"},  {"极兔", "JTSD"},  {"极兔国际", "JTSD"},
+        {"京东快递", "JD"},   {"京东", ""},          {"京东快递 ", ""}, {"圆通速递", "YTO"},
+        {"圆通", "YTO"},      {"某某快递", "FIRST"}, {"EMS", "EMS"},    {"", ""},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.carrier);
+        const CarrierLookup found = table.lookup(utf8ToGbk(test.carrier));
+        EXPECT_EQ(found.code, test.code);
+        EXPECT_EQ(found.inputId, *test.code ? std::string("offlineMailNo") + test.code : std::string());
+    }
+    // lookupCarrier alone knows the built-in rules only.
+    EXPECT_FALSE(lookupCarrier(utf8ToGbk("极兔速递")).found());
+    EXPECT_EQ(table.nameOfCode("JTSD"), utf8ToGbk("极兔速递"));
+    EXPECT_EQ(table.nameOfCode("YTO"), utf8ToGbk("圆通速递"));
+    EXPECT_EQ(table.nameOfCode("NONE"), "");
+    // The rule whose name a built-in rule takes is kept, and the line says it has no effect there.
+    ASSERT_EQ(read.problems.size(), 1u);
+    EXPECT_EQ(read.problems[0].line, 3);
+    EXPECT_EQ(read.problems[0].text, "“圆通速递”由内置规则对应 YTO，这一行对它不起作用");
+}
+
+// Every line that is not a rule is named with its number and skipped; the others still count.
+TEST(CarrierFile, MalformedLinesAreReportedWithTheirNumbers) {
+    const std::string file = "\xEF\xBB\xBF# 快递公司表\r\n"
+                             "\r\n"
+                             "极兔速递 | 极兔 | JTSD\r\n"
+                             "京东快递 JD\r\n"
+                             "   # a comment after blanks\n"
+                             " | | NONAME\n"
+                             "丰网速运 | 丰网速运 | FWX\n"
+                             "丰网速运 | 丰 | FWX\n"
+                             "丰网速运 | FW | FWX\n"
+                             "众邮快递 | | \n"
+                             "众邮快递 | | ZY-1\n"
+                             "a | b | c | d\n"
+                             "\xE4\xB8\n"
+                             "😀快递 | | EMOJI\n"
+                             "  众邮快递 ，众邮 |  | ZYKD  \n"
+                             "最后一行 | | LAST";
+    const CarrierFileRead read = parseCarrierFile(file);
+    std::vector<std::pair<int, std::string>> problems;
+    for (const CarrierFileProblem& problem : read.problems)
+        problems.emplace_back(problem.line, problem.text);
+    EXPECT_EQ(problems, (std::vector<std::pair<int, std::string>>{
+                            {4, "应是“名称 | 前缀 | 代码”三段，这一行有 1 段，已跳过"},
+                            {6, "没有名称，已跳过"},
+                            {7, "前缀“丰网速运”不是两个汉字，已跳过"},
+                            {8, "前缀“丰”不是两个汉字，已跳过"},
+                            {9, "前缀“FW”不是两个汉字，已跳过"},
+                            {10, "没有快递代码，已跳过"},
+                            {11, "快递代码“ZY-1”只能有英文字母、数字和 _，已跳过"},
+                            {12, "应是“名称 | 前缀 | 代码”三段，这一行有 4 段，已跳过"},
+                            {13, "有 GBK 写不出的字（或不是 UTF-8 的字节），已跳过"},
+                            {14, "有 GBK 写不出的字（或不是 UTF-8 的字节），已跳过"},
+                        }));
+    ASSERT_EQ(read.rules.size(), 3u);
+    EXPECT_EQ(read.rules[0].names, (std::vector<std::string>{utf8ToGbk("极兔速递")}));
+    EXPECT_EQ(read.rules[0].prefix, utf8ToGbk("极兔"));
+    EXPECT_EQ(read.rules[1].names, (std::vector<std::string>{utf8ToGbk("众邮快递"), utf8ToGbk("众邮")}));
+    EXPECT_EQ(read.rules[1].prefix, "");
+    EXPECT_EQ(read.rules[1].code, "ZYKD");
+    EXPECT_EQ(read.rules[2].code, "LAST");
+    EXPECT_EQ(carrierProblemsText({read.problems[0]}),
+              "第 4 行：应是“名称 | 前缀 | 代码”三段，这一行有 1 段，已跳过\n");
+}
+
+TEST(CarrierFile, WrittenAndReadBackFromTheFolder) {
+    testing_support::TempDir dir;
+    EXPECT_TRUE(carrierTableIn(dir.path()).added().empty()); // no file: the built-in rules alone
+    const std::string text = carrierFileHeader() + carrierRuleLine({"极兔速递", "极兔快递"}, "极兔", "JTSD") +
+                             "\n" + carrierRuleLine({"京东快递"}, "", "JD") + "\n";
+    EXPECT_EQ(writeCarrierFile(dir / kCarrierFile, text), "");
+    CarrierFileRead read;
+    const CarrierTable table = carrierTableIn(dir.path(), &read);
+    EXPECT_TRUE(read.problems.empty()) << carrierProblemsText(read.problems);
+    EXPECT_EQ(table.lookup(utf8ToGbk("极兔快递")).code, "JTSD");
+    EXPECT_EQ(table.lookup(utf8ToGbk("京东快递")).code, "JD");
+    EXPECT_EQ(carrierRuleLine({"京东快递"}, "", "JD"), "京东快递 |  | JD");
 }
 
 } // namespace

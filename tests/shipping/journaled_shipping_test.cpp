@@ -100,10 +100,10 @@ class JournaledShippingTest : public ConsignSimTest {
 };
 
 TEST_F(JournaledShippingTest, EveryAttemptIsRecordedBeforeThePressAndFinishedAfter) {
-    const auto [sale, purchase] = addPair("2001", "YT1");
+    const auto [sale, purchase] = addPair("2001", "YT0000000000001");
     purchases.setCell(purchase, PurchaseColumn::OrderNumber, "P2001");
     consign.refuse("2002");
-    addPair("2002", "ZT2", "中通快递", "欧阳小明", "13900002222");
+    addPair("2002", "ZT0000000000002", "中通快递", "欧阳小明", "13900002222");
     addPair("2003", "XX3", "某某快递", "李四", "13700003333"); // carrier not in the table: no attempt
     std::vector<std::vector<std::pair<std::string, AttemptOutcome>>> atPress;
     driver.beforeCall = [&](const std::string& call) {
@@ -124,7 +124,7 @@ TEST_F(JournaledShippingTest, EveryAttemptIsRecordedBeforeThePressAndFinishedAft
     const JournalEntry& first = entries->front();
     EXPECT_EQ(gbkToUtf8(first.record.recipient), "张三");
     EXPECT_EQ(first.record.purchaseOrder, "P2001");
-    EXPECT_EQ(first.record.waybill, "YT1");
+    EXPECT_EQ(first.record.waybill, "YT0000000000001");
     EXPECT_EQ(gbkToUtf8(first.record.carrier), "圆通速递");
     EXPECT_EQ(first.record.carrierCode, "YTO");
     EXPECT_EQ(salesText(sale, SalesColumn::ShippingResult), "发功");
@@ -136,9 +136,9 @@ TEST_F(JournaledShippingTest, EveryAttemptIsRecordedBeforeThePressAndFinishedAft
 }
 
 TEST_F(JournaledShippingTest, AnOrderInTheJournalIsNotShippedAgainAfterItsRowIsFetchedAnew) {
-    const auto [sale, purchase] = addPair("3001", "YT1");
+    const auto [sale, purchase] = addPair("3001", "YT0000000000001");
     run();
-    ASSERT_EQ(consign.shipments(), (std::vector<Shipment>{{"3001", "YTO", "YT1", true}}));
+    ASSERT_EQ(consign.shipments(), (std::vector<Shipment>{{"3001", "YTO", "YT0000000000001", true}}));
     const int views = consign.pageViews("3001");
     const std::size_t loads = browser.loadedUrls().size();
     // The marketplace still lists it (its report lags), and a second purchase row now pairs too.
@@ -146,15 +146,15 @@ TEST_F(JournaledShippingTest, AnOrderInTheJournalIsNotShippedAgainAfterItsRowIsF
     const RowId second = purchases.appendRow().id;
     for (int column = 0; column < PurchaseColumn::Count; ++column)
         purchases.setCell(second, column, purchases.cell(purchase, column));
-    purchases.setCell(second, PurchaseColumn::WaybillNumber, "YT2");
+    purchases.setCell(second, PurchaseColumn::WaybillNumber, "YT0000000000002");
     run();
     EXPECT_EQ(consign.shipments().size(), 1u);
     EXPECT_EQ(consign.pageViews("3001"), views); // not even opened
     EXPECT_EQ(browser.loadedUrls().size(), loads);
     // The row gets back what the marketplace holds, and says where it came from.
-    EXPECT_EQ(salesText(again, SalesColumn::WaybillNumber), "YT1");
+    EXPECT_EQ(salesText(again, SalesColumn::WaybillNumber), "YT0000000000001");
     EXPECT_EQ(salesText(again, SalesColumn::Carrier), "圆通速递");
-    EXPECT_EQ(salesText(again, SalesColumn::ShippingResult), "发货记录：已发货 YT1");
+    EXPECT_EQ(salesText(again, SalesColumn::ShippingResult), "发货记录：已发货 YT0000000000001");
     EXPECT_EQ(salesText(again, SalesColumn::Scanned), "已扫描");
     EXPECT_EQ(attemptsRecorded().size(), 1u);
     EXPECT_EQ(notices.informations().back(), "发货完成\n发货成功 0 个，失败 0 个，待确认 0 "
@@ -166,8 +166,8 @@ TEST_F(JournaledShippingTest, AnOrderInTheJournalIsNotShippedAgainAfterItsRowIsF
 // An order found shipped elsewhere with a carrier the page did not name keeps an empty 快递公司, so
 // its row stays a candidate: every run holds it back and its row says why.
 TEST_F(JournaledShippingTest, AnOrderTheJournalHoldsShippedSaysWhyItIsNotSubmitted) {
-    const auto [sale, purchase] = addPair("3101", "YT1");
-    const auto id = journal->begin({"3101", "", "", "YT1", utf8ToGbk("圆通速递"), "YTO"});
+    const auto [sale, purchase] = addPair("3101", "YT0000000000001");
+    const auto id = journal->begin({"3101", "", "", "YT0000000000001", utf8ToGbk("圆通速递"), "YTO"});
     ASSERT_TRUE(id && journal->finish(*id, AttemptOutcome::FoundShipped, {"XX77", ""}));
     run();
     EXPECT_TRUE(consign.shipments().empty());
@@ -188,19 +188,19 @@ TEST_F(JournaledShippingTest, AnOrderTheJournalHoldsShippedSaysWhyItIsNotSubmitt
 // The journal window's 允许再次发货, for the rare real re-shipment (here the marketplace let the
 // shipment go and offers the form again): a released order is a candidate like any other again.
 TEST_F(JournaledShippingTest, AReleasedOrderIsSubmittedAgain) {
-    const auto [sale, purchase] = addPair("3201", "YT2");
-    const auto id = journal->begin({"3201", "", "", "YT1", utf8ToGbk("圆通速递"), "YTO"});
+    const auto [sale, purchase] = addPair("3201", "YT0000000000002");
+    const auto id = journal->begin({"3201", "", "", "YT0000000000001", utf8ToGbk("圆通速递"), "YTO"});
     ASSERT_TRUE(id && journal->finish(*id, AttemptOutcome::Shipped));
     run();
     EXPECT_TRUE(consign.shipments().empty());
-    EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "YT1");
+    EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "YT0000000000001");
     ASSERT_TRUE(journal->releaseOrder("3201"));
     for (const int column :
          {SalesColumn::WaybillNumber, SalesColumn::Carrier, SalesColumn::Status, SalesColumn::ShippingResult})
         sales.setCell(sale, column, "");
     run();
-    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"3201", "YTO", "YT2", true}}));
-    EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "YT2");
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"3201", "YTO", "YT0000000000002", true}}));
+    EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "YT0000000000002");
     EXPECT_EQ(salesText(sale, SalesColumn::ShippingResult), "发功");
 }
 
@@ -227,12 +227,13 @@ class UnlearnedOutcomeTest : public JournaledShippingTest,
 
 TEST_P(UnlearnedOutcomeTest, TheNextRunSubmitsOnlyWhatThePageShowsUnshipped) {
     const UnlearnedCase& test = GetParam();
-    addPair("4001", "YT1");
+    addPair("4001", "YT0000000000001");
     if (test.end == FirstRunEnd::CrashAfterPress) {
         // The process died after the press: the attempt stayed pending, the submission was taken or not.
-        ASSERT_TRUE(journal->begin({"4001", utf8ToGbk("张三"), "", "YT1", utf8ToGbk("圆通速递"), "YTO"}));
+        ASSERT_TRUE(
+            journal->begin({"4001", utf8ToGbk("张三"), "", "YT0000000000001", utf8ToGbk("圆通速递"), "YTO"}));
         if (test.taken)
-            consign.markShipped("4001", "YTO", "YT1");
+            consign.markShipped("4001", "YTO", "YT0000000000001");
     } else {
         if (!test.taken)
             consign.refuse("4001");
@@ -295,8 +296,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, UnlearnedOutcomeTest,
 // The look at an unknown order's page fails (a server error, twice: before the other rows and
 // after them): nothing is submitted, the journal still does not know, and the run says so.
 TEST_F(JournaledShippingTest, APageThatTellsNothingHoldsAnUnknownOrderBack) {
-    const auto [sale, purchase] = addPair("5001", "YT1");
-    ASSERT_TRUE(journal->begin({"5001", "", "", "YT1", "", "YTO"}));
+    const auto [sale, purchase] = addPair("5001", "YT0000000000001");
+    ASSERT_TRUE(journal->begin({"5001", "", "", "YT0000000000001", "", "YTO"}));
     consign.failNextReads("5001", 2);
     run();
     EXPECT_TRUE(consign.shipments().empty());
@@ -311,8 +312,8 @@ TEST_F(JournaledShippingTest, APageThatTellsNothingHoldsAnUnknownOrderBack) {
 
 // With the session ended the look at an unknown order meets the log-in page: the run ends there.
 TEST_F(JournaledShippingTest, TheLogInPageAtTheLookEndsTheRun) {
-    addPair("5002", "YT1");
-    ASSERT_TRUE(journal->begin({"5002", "", "", "YT1", "", "YTO"}));
+    addPair("5002", "YT0000000000001");
+    ASSERT_TRUE(journal->begin({"5002", "", "", "YT0000000000001", "", "YTO"}));
     logOut();
     run();
     EXPECT_TRUE(consign.shipments().empty());
@@ -340,10 +341,11 @@ TEST_F(JournaledShippingTest, AJournalThatCannotTakeTheRecordEndsTheRunBeforeThe
 // The order is unconfirmed, its second pair is not submitted, and when it comes up again (after the
 // other rows, once the press is old enough) its page is read first: shipped, with the waybill pressed.
 TEST_F(JournaledShippingTest, ALateConfirmationIsTakenWhenTheOrderComesUpAgain) {
-    addPair("8001", "YT1");
-    const auto [late, latePurchase] = addPair("8002", "ZT2", "中通快递", "欧阳小明", "13900002222");
-    const RowId second = addSecondPurchase(latePurchase, "ZT3");
-    addPair("8003", "ST3", "申通快递", "李四", "13700003333");
+    addPair("8001", "YT0000000000001");
+    const auto [late, latePurchase] =
+        addPair("8002", "ZT0000000000002", "中通快递", "欧阳小明", "13900002222");
+    const RowId second = addSecondPurchase(latePurchase, "ZT0000000000003");
+    addPair("8003", "ST0000000000003", "申通快递", "李四", "13700003333");
     consign.confirmLate("8002", std::chrono::seconds(14));
     std::vector<std::string> lateRowDuringRun;
     driver.beforeCall = [&](const std::string& call) {
@@ -354,10 +356,10 @@ TEST_F(JournaledShippingTest, ALateConfirmationIsTakenWhenTheOrderComesUpAgain) 
     };
     run();
     EXPECT_EQ(lateRowDuringRun, (std::vector<std::string>{"已匹配发货待确认", "待确认", ""}));
-    EXPECT_EQ(consign.shipments(),
-              (std::vector<Shipment>{
-                  {"8001", "YTO", "YT1", true}, {"8002", "ZTO", "ZT2", true}, {"8003", "STO", "ST3", true}}));
-    expectOneTruth({{"8001", "YT1"}, {"8002", "ZT2"}, {"8003", "ST3"}});
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"8001", "YTO", "YT0000000000001", true},
+                                                          {"8002", "ZTO", "ZT0000000000002", true},
+                                                          {"8003", "STO", "ST0000000000003", true}}));
+    expectOneTruth({{"8001", "YT0000000000001"}, {"8002", "ZT0000000000002"}, {"8003", "ST0000000000003"}});
     EXPECT_EQ(salesText(late, SalesColumn::Carrier), "中通快递");
     EXPECT_EQ(salesText(late, SalesColumn::ShippingResult), "发功");
     EXPECT_EQ(purchaseText(latePurchase, PurchaseColumn::Status), "已操作成功");
@@ -373,8 +375,8 @@ TEST_F(JournaledShippingTest, ALateConfirmationIsTakenWhenTheOrderComesUpAgain) 
 // unconfirmed through the run. The next run (after a restart) reads its page first and takes the
 // shipment; nothing is submitted a second time.
 TEST_F(JournaledShippingTest, AnOrderUnconfirmedAtTheEndOfARunIsTakenByTheNextRun) {
-    const auto [sale, purchase] = addPair("8101", "YT1");
-    addSecondPurchase(purchase, "YT9");
+    const auto [sale, purchase] = addPair("8101", "YT0000000000001");
+    addSecondPurchase(purchase, "YT0000000000009");
     // The page after the submission, the five checks and the look after the other rows.
     consign.failNextReads("8101", 7);
     run();
@@ -384,8 +386,8 @@ TEST_F(JournaledShippingTest, AnOrderUnconfirmedAtTheEndOfARunIsTakenByTheNextRu
               (std::vector<std::pair<std::string, AttemptOutcome>>{{"8101", O::Unconfirmed}}));
     run();
     EXPECT_EQ(outcome, JobOutcome::Done);
-    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"8101", "YTO", "YT1", true}}));
-    expectOneTruth({{"8101", "YT1"}});
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"8101", "YTO", "YT0000000000001", true}}));
+    expectOneTruth({{"8101", "YT0000000000001"}});
     EXPECT_EQ(purchaseText(purchase, PurchaseColumn::Status), "已操作成功");
     EXPECT_EQ(attemptsRecorded(),
               (std::vector<std::pair<std::string, AttemptOutcome>>{{"8101", O::ConfirmedLater}}));
@@ -394,8 +396,8 @@ TEST_F(JournaledShippingTest, AnOrderUnconfirmedAtTheEndOfARunIsTakenByTheNextRu
 // The press was refused (the page, looked at again once the press is old enough, still offers the
 // form): that pair failed, and the order's scan goes on with its next pair in the same run.
 TEST_F(JournaledShippingTest, ARefusalSeenLaterLetsTheScanGoOnToTheNextPair) {
-    const auto [sale, purchase] = addPair("8201", "YT1");
-    const RowId second = addSecondPurchase(purchase, "YT2");
+    const auto [sale, purchase] = addPair("8201", "YT0000000000001");
+    const RowId second = addSecondPurchase(purchase, "YT0000000000002");
     consign.refuse("8201", 1);
     std::vector<Clock::Duration> entered; // when each attempt typed its waybill, just before its press
     driver.beforeCall = [&](const std::string& call) {
@@ -403,9 +405,9 @@ TEST_F(JournaledShippingTest, ARefusalSeenLaterLetsTheScanGoOnToTheNextPair) {
             entered.push_back(clock.elapsed());
     };
     run();
-    EXPECT_EQ(consign.shipments(),
-              (std::vector<Shipment>{{"8201", "YTO", "YT1", false}, {"8201", "YTO", "YT2", true}}));
-    EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "YT2");
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"8201", "YTO", "YT0000000000001", false},
+                                                          {"8201", "YTO", "YT0000000000002", true}}));
+    EXPECT_EQ(salesText(sale, SalesColumn::WaybillNumber), "YT0000000000002");
     EXPECT_EQ(purchaseText(purchase, PurchaseColumn::Status), "已操作失败");
     EXPECT_EQ(purchaseText(second, PurchaseColumn::Status), "已操作成功");
     EXPECT_EQ(attemptsRecorded(), (std::vector<std::pair<std::string, AttemptOutcome>>{
@@ -419,7 +421,7 @@ TEST_F(JournaledShippingTest, ARefusalSeenLaterLetsTheScanGoOnToTheNextPair) {
 
 // A closed trade is recorded once; later runs do not open its page again.
 TEST_F(JournaledShippingTest, AClosedOrderIsNotTriedAgain) {
-    const auto [sale, purchase] = addPair("8301", "YT1");
+    const auto [sale, purchase] = addPair("8301", "YT0000000000001");
     consign.close("8301");
     run();
     const int views = consign.pageViews("8301");
@@ -442,7 +444,7 @@ TEST_F(JournaledShippingTest, ShipmentsTheListsLostAreWrittenBackFromTheJournal)
     const char* names[] = {"张三", "李四", "王五", "赵六"};
     for (int order = 0; order < 4; ++order) {
         const std::string number = std::to_string(8401 + order);
-        const std::string waybill = "YT" + std::to_string(order);
+        const std::string waybill = "YT000000000000" + std::to_string(order);
         rows.push_back(addPair(number, waybill, "圆通速递", names[order],
                                ("1370000" + std::to_string(1000 + order)).c_str()));
         purchases.setCell(rows.back().second, PurchaseColumn::OrderNumber, "P" + number);
@@ -454,15 +456,15 @@ TEST_F(JournaledShippingTest, ShipmentsTheListsLostAreWrittenBackFromTheJournal)
         waybills[number] = waybill;
     }
     run();
-    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"8404", "YTO", "YT3", true}}));
-    waybills["8404"] = "YT3";
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"8404", "YTO", "YT0000000000003", true}}));
+    waybills["8404"] = "YT0000000000003";
     expectOneTruth(waybills);
     for (int order = 0; order < 3; ++order) {
         SCOPED_TRACE(order);
         EXPECT_EQ(salesText(rows[order].first, SalesColumn::Carrier), "圆通速递");
         EXPECT_EQ(salesText(rows[order].first, SalesColumn::Status), "已匹配发货发功");
         EXPECT_EQ(salesText(rows[order].first, SalesColumn::ShippingResult),
-                  "发货记录：已发货 YT" + std::to_string(order));
+                  "发货记录：已发货 YT000000000000" + std::to_string(order));
         EXPECT_EQ(purchaseText(rows[order].second, PurchaseColumn::Status), "已操作成功");
     }
     EXPECT_NE(
@@ -489,19 +491,60 @@ TEST_F(JournaledShippingTest, AJournalOnAFullDiskEndsTheRunSayingTheDiskIsFull) 
     EXPECT_TRUE(browser.loadedUrls().empty());
 }
 
+// Across runs: a waybill the journal holds shipped for one recipient is held for an order of
+// another recipient, and the journal says so once, however many runs meet the pair again. Another
+// order of the same recipient may still use it (two sales in one parcel).
+TEST_F(JournaledShippingTest, AWaybillShippedToAnotherRecipientIsHeld) {
+    const std::string waybill = "YT1000000000009";
+    const auto first = journal->begin(
+        {"9001", utf8ToGbk("张三"), "P9001", waybill, utf8ToGbk("圆通速递"), "YTO", "13800001111"});
+    ASSERT_TRUE(first && journal->finish(*first, AttemptOutcome::Shipped));
+    const auto [other, otherPurchase] = addPair("9002", waybill, "圆通速递", "李四", "13900002222");
+    const auto [same, samePurchase] = addPair("9003", waybill, "圆通速递", "张三", "13800001111");
+    run();
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"9003", "YTO", waybill, true}}));
+    EXPECT_EQ(salesText(other, SalesColumn::ShippingResult), "同一单号已用于其他收件人");
+    EXPECT_EQ(salesText(other, SalesColumn::Carrier), "");
+    EXPECT_EQ(purchaseText(otherPurchase, PurchaseColumn::Status), "");
+    EXPECT_EQ(salesText(same, SalesColumn::ShippingResult), "发功");
+    run();
+    EXPECT_EQ(consign.shipments().size(), 1u);
+    EXPECT_EQ(attemptsRecorded(), (std::vector<std::pair<std::string, AttemptOutcome>>{
+                                      {"9001", O::Shipped}, {"9002", O::Held}, {"9003", O::Shipped}}));
+    const std::vector<JournalEntry> entries = *journal->entries();
+    EXPECT_EQ(entries[1].note, "同一单号已用于其他收件人");
+    EXPECT_EQ(entries[1].record.waybill, waybill);
+    EXPECT_EQ(entries[1].record.mobile, "13900002222");
+    EXPECT_EQ(entries[2].record.mobile, "13800001111"); // every attempt keeps the buyer's mobile now
+    // A held pair neither ships nor holds its order back.
+    EXPECT_EQ(journal->standing("9002"), OrderStanding::Clear);
+    EXPECT_NE(notices.informations().back().find("被拦下 1 个"), std::string::npos);
+}
+
+// A record written before the journal kept mobiles names the recipient by name alone.
+TEST_F(JournaledShippingTest, AnOlderRecordWithoutAMobileComparesNames) {
+    const auto first = journal->begin({"9011", utf8ToGbk("王五"), "", "YT1000000000011", "", "YTO"});
+    ASSERT_TRUE(first && journal->finish(*first, AttemptOutcome::Shipped));
+    addPair("9012", "YT1000000000011", "圆通速递", "王五", "13700003333");
+    const auto [other, otherPurchase] = addPair("9013", "YT1000000000011", "圆通速递", "赵六", "13600006666");
+    run();
+    EXPECT_EQ(consign.shipments(), (std::vector<Shipment>{{"9012", "YTO", "YT1000000000011", true}}));
+    EXPECT_EQ(salesText(other, SalesColumn::ShippingResult), "同一单号已用于其他收件人");
+}
+
 // The preview says what the run then does: the pairs it would submit first are the submissions the
 // marketplace receives, in the same order.
 TEST_F(JournaledShippingTest, ThePreviewsPairsAreThePairsTheRunSubmits) {
-    addPair("7001", "YT1");
+    addPair("7001", "YT0000000000001");
     const auto [twice, unknown] = addPair("7002", "X2", "某某快递", "欧阳小明", "13900002222");
     const RowId known = purchases.appendRow().id;
     for (int column = 0; column < PurchaseColumn::Count; ++column)
         purchases.setCell(known, column, purchases.cell(unknown, column));
-    purchases.setCell(known, PurchaseColumn::WaybillNumber, "ZT2");
+    purchases.setCell(known, PurchaseColumn::WaybillNumber, "ZT0000000000002");
     purchases.setCell(known, PurchaseColumn::Carrier, utf8ToGbk("中通快递"));
     addPair("7003", "", "圆通速递", "赵六", "13600006666"); // no waybill number yet
-    addPair("7004", "ST4", "申通快递", "李四", "13700003333");
-    const auto shipped = journal->begin({"7004", "", "", "ST4", "", "STO"});
+    addPair("7004", "ST0000000000004", "申通快递", "李四", "13700003333");
+    const auto shipped = journal->begin({"7004", "", "", "ST0000000000004", "", "STO"});
     ASSERT_TRUE(shipped && journal->finish(*shipped, AttemptOutcome::Shipped));
 
     std::vector<Shipment> previewed;
@@ -509,7 +552,8 @@ TEST_F(JournaledShippingTest, ThePreviewsPairsAreThePairsTheRunSubmits) {
         for (const PreviewPair& pair : row.pairs)
             if (row.status == PreviewStatus::WouldShip && pair.firstSubmitted)
                 previewed.push_back({row.orderNumber, pair.carrierCode, pair.waybill, true});
-    EXPECT_EQ(previewed, (std::vector<Shipment>{{"7001", "YTO", "YT1", true}, {"7002", "ZTO", "ZT2", true}}));
+    EXPECT_EQ(previewed, (std::vector<Shipment>{{"7001", "YTO", "YT0000000000001", true},
+                                                {"7002", "ZTO", "ZT0000000000002", true}}));
     run();
     EXPECT_EQ(consign.shipments(), previewed);
 }

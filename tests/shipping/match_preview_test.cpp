@@ -22,7 +22,7 @@ struct Sale {
 struct Purchase {
     const char* name = "张三";
     const char* mobile = "138****1111";
-    const char* waybill = "YT1";
+    const char* waybill = "YT0000000000001";
     const char* time = "2024-05-02 10:00:00"; // a day after the sales
     const char* carrier = "圆通速递";
 };
@@ -70,7 +70,7 @@ TEST_F(MatchPreviewTest, EachReasonForARowWithoutAShipment) {
         {"waybill missing", {}, {{"张三", "138****1111", ""}}, PreviewStatus::NoWaybill, 0},
         {"same second as the sale",
          {},
-         {{"张三", "138****1111", "YT1", "2024-05-01 10:00:00"}},
+         {{"张三", "138****1111", "YT0000000000001", "2024-05-01 10:00:00"}},
          PreviewStatus::PurchaseNotLater,
          0},
         // Read as the earliest time, it would pair with purchases from before the sale.
@@ -82,7 +82,7 @@ TEST_F(MatchPreviewTest, EachReasonForARowWithoutAShipment) {
          0},
         {"carrier not in the table",
          {},
-         {{"张三", "138****1111", "YT1", "2024-05-02 10:00:00", "某某快递"}},
+         {{"张三", "138****1111", "YT0000000000001", "2024-05-02 10:00:00", "某某快递"}},
          PreviewStatus::CarrierNotInTable,
          1},
     };
@@ -106,8 +106,9 @@ TEST_F(MatchPreviewTest, PairsInTheOrderTheRunTriesThemAndTheFirstItWouldSubmit)
     addSale("1001", {});
     const RowId unknownCarrier =
         addPurchase({"张三", "138****1111", "X1", "2024-05-02 10:00:00", "某某快递"});
-    const RowId known = addPurchase({"张三", "138****1111", "YT2"});
-    const RowId later = addPurchase({"张三", "138****1111", "ZT3", "2024-05-03 10:00:00", "中通快递"});
+    const RowId known = addPurchase({"张三", "138****1111", "YT0000000000002"});
+    const RowId later =
+        addPurchase({"张三", "138****1111", "ZT0000000000003", "2024-05-03 10:00:00", "中通快递"});
     const std::vector<PreviewRow> preview = previewMatches(sales, purchases, nullptr);
     ASSERT_EQ(preview.size(), 1u);
     ASSERT_EQ(preview[0].pairs.size(), 3u);
@@ -172,13 +173,13 @@ TEST_F(MatchPreviewTest, TheJournalsWordOnAnOrder) {
     addSale("1003", {"王五", "13700003333"});
     addSale("1004", {"赵六", "13600006666"});
     addPurchase({});
-    addPurchase({"李四", "139****2222"});
-    addPurchase({"王五", "137****3333"});
-    addPurchase({"赵六", "136****6666"});
-    const auto shipped = journal->begin({"1001", "", "", "YT1", "", "YTO"});
+    addPurchase({"李四", "139****2222", "YT0000000000002"});
+    addPurchase({"王五", "137****3333", "YT0000000000003"});
+    addPurchase({"赵六", "136****6666", "YT0000000000004"});
+    const auto shipped = journal->begin({"1001", "", "", "YT0000000000001", "", "YTO"});
     ASSERT_TRUE(shipped && journal->finish(*shipped, AttemptOutcome::Shipped));
-    ASSERT_TRUE(journal->begin({"1002", "", "", "YT1", "", "YTO"})); // pending
-    const auto closed = journal->begin({"1004", "", "", "YT1", "", "YTO"});
+    ASSERT_TRUE(journal->begin({"1002", "", "", "YT0000000000002", "", "YTO"})); // pending
+    const auto closed = journal->begin({"1004", "", "", "YT0000000000004", "", "YTO"});
     ASSERT_TRUE(closed && journal->finish(*closed, AttemptOutcome::Closed));
     const std::vector<PreviewRow> preview = previewMatches(sales, purchases, journal.get());
     ASSERT_EQ(preview.size(), 4u);
@@ -193,7 +194,7 @@ TEST_F(MatchPreviewTest, TheTableHasALinePerPairAndOneForARowWithout) {
     addSale("1001", {});
     addSale("1002", {"李四", "13900002222"});
     addPurchase({"张*"});
-    addPurchase({"张三", "138****1111", "YT2"});
+    addPurchase({"张三", "138****1111", "YT0000000000002"});
     const std::vector<std::vector<std::string>> lines =
         previewTable(previewMatches(sales, purchases, nullptr));
     ASSERT_EQ(lines.size(), 3u);
@@ -205,6 +206,86 @@ TEST_F(MatchPreviewTest, TheTableHasALinePerPairAndOneForARowWithout) {
     EXPECT_EQ(gbkToUtf8(lines[0][kPreviewRiskColumn]), "一个订单配多个采购单；打码的名字配上多个采购单");
     EXPECT_EQ(gbkToUtf8(lines[2][2]), "没有同一收件人的采购单");
     EXPECT_EQ(lines[2][kPreviewRiskColumn], "");
+}
+
+// The checks the run makes before each submission, shown beforehand: the pairs they hold and why,
+// the risks of the pair submitted first, one waybill counted over every purchase row that carries
+// it, and the counts the confirmation before a run gives.
+TEST_F(MatchPreviewTest, TheChecksBeforeSubmissionAndTheirCounts) {
+    testing_support::TempDir dir;
+    std::string error;
+    auto journal = ShippingJournal::open(dir / kShippingJournalFile, error);
+    ASSERT_TRUE(journal) << error;
+    addSale("1001", {});
+    addSale("1002", {"李四", "13900002222"});
+    addSale("1003", {"王五", "13700003333"});
+    addSale("1004", {"赵六", "13600006666"});
+    addSale("1005", {"孙七", "13500005555"});
+    addSale("1006", {"周八", "13300008888"});
+    // One waybill on two purchase rows, to two recipients: the second order's pair is held.
+    addPurchase({"张三", "138****1111", "YT5000000000001"});
+    addPurchase({"李四", "139****2222", "YT5000000000001"});
+    addPurchase({"王五", "137****3333", "SF5000000000003"});
+    addPurchase({"赵六", "136****6666", "12345678901", "2024-05-02 10:00:00", "顺丰速运"});
+    addPurchase({"孙七", "135****5555", "YT5000000000005", "2024-05-02 10:00:00", "某某快递"});
+    // A waybill the journal shows shipped to another buyer in an earlier run.
+    addPurchase({"周八", "133****8888", "YT5000000000009"});
+    const auto earlier = journal->begin(
+        {"0999", utf8ToGbk("吴九"), "P0", "YT5000000000009", utf8ToGbk("圆通速递"), "YTO", "13100009999"});
+    ASSERT_TRUE(earlier && journal->finish(*earlier, AttemptOutcome::Shipped));
+
+    const std::vector<PreviewRow> preview = previewMatches(sales, purchases, journal.get());
+    ASSERT_EQ(preview.size(), 6u);
+    const struct {
+        PreviewStatus status;
+        WaybillHold hold;
+        unsigned risks;
+        bool waybillShared;
+        bool risky;
+    } expected[] = {
+        {PreviewStatus::WouldShip, WaybillHold::None, 0, true, true},
+        {PreviewStatus::Held, WaybillHold::OtherRecipient, 0, true, true},
+        {PreviewStatus::Held, WaybillHold::PrefixContradicts, 0, false, false},
+        {PreviewStatus::WouldShip, WaybillHold::None, kUnusualShape, false, true},
+        {PreviewStatus::CarrierNotInTable, WaybillHold::None, 0, false, false},
+        {PreviewStatus::Held, WaybillHold::OtherRecipient, 0, false, false},
+    };
+    for (std::size_t at = 0; at < preview.size(); ++at) {
+        SCOPED_TRACE(gbkToUtf8(preview[at].orderNumber));
+        ASSERT_EQ(preview[at].pairs.size(), 1u);
+        EXPECT_EQ(preview[at].status, expected[at].status);
+        EXPECT_EQ(preview[at].pairs[0].hold, expected[at].hold);
+        EXPECT_EQ(preview[at].pairs[0].risks, expected[at].risks);
+        EXPECT_EQ(preview[at].waybillSharedWithOtherOrders, expected[at].waybillShared);
+        EXPECT_FALSE(preview[at].purchaseSharedWithOtherOrders); // each waybill on a row of its own
+        EXPECT_EQ(preview[at].risky(), expected[at].risky);
+    }
+    const PreviewCounts counts = previewCounts(preview);
+    EXPECT_EQ(counts, (PreviewCounts{5, 2, 3}));
+    EXPECT_EQ(confirmationText(counts), "将提交 5 单（其中 2 单有风险，3 单被拦下）");
+
+    const std::vector<std::vector<std::string>> lines = previewTable(preview);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(gbkToUtf8(lines[0][kPreviewRiskColumn]), "一个快递单号配多个订单");
+    EXPECT_EQ(gbkToUtf8(lines[1][kPreviewResultColumn]), "被拦下：同一单号已用于其他收件人");
+    EXPECT_EQ(gbkToUtf8(lines[1][kPreviewHoldColumn]), "同一单号已用于其他收件人");
+    EXPECT_EQ(gbkToUtf8(lines[2][kPreviewResultColumn]), "被拦下：快递单号的开头与快递公司不符");
+    EXPECT_EQ(gbkToUtf8(lines[3][kPreviewResultColumn]), "将发货");
+    EXPECT_EQ(gbkToUtf8(lines[3][kPreviewRiskColumn]), "快递单号不像该快递公司的单号");
+    EXPECT_EQ(gbkToUtf8(lines[3][kPreviewHoldColumn]), "");
+    EXPECT_EQ(gbkToUtf8(lines[4][kPreviewResultColumn]), "快递公司不在表中：某某快递");
+}
+
+// A carrier the owner added is known to the preview as it is to the run.
+TEST_F(MatchPreviewTest, AnAddedCarrierIsNoLongerMissing) {
+    addSale("1001", {});
+    addPurchase({"张三", "138****1111", "JT5000000000001", "2024-05-02 10:00:00", "极兔速递"});
+    EXPECT_EQ(previewMatches(sales, purchases, nullptr)[0].status, PreviewStatus::CarrierNotInTable);
+    const CarrierTable carriers({CarrierRule{{utf8ToGbk("极兔速递")}, "", "JTSD"}});
+    const std::vector<PreviewRow> preview = previewMatches(sales, purchases, nullptr, carriers);
+    EXPECT_EQ(preview[0].status, PreviewStatus::WouldShip);
+    EXPECT_EQ(preview[0].pairs[0].carrierCode, "JTSD");
+    EXPECT_EQ(preview[0].pairs[0].risks, 0u);
 }
 
 } // namespace

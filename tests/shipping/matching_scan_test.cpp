@@ -158,12 +158,18 @@ TEST(PurchaseIndexFollowsUndo, RowsPutBackAreCandidatesAgain) {
     const SalesRecipient recipient = SalesRecipient::read(sales, sale);
     TakenRows single = purchases.takeRow(one);
     TakenRows all = purchases.takeAll();
+    const auto rowsOfGroup = [&] {
+        std::vector<RowId> rows;
+        for (const PurchaseIndex::Entry& entry : index.group(recipient))
+            rows.push_back(entry.row);
+        return rows;
+    };
     index.refresh();
-    EXPECT_TRUE(index.candidates(recipient).empty());
+    EXPECT_TRUE(rowsOfGroup().empty());
     purchases.restoreRows(std::move(all));
     purchases.restoreRows(std::move(single));
     index.refresh();
-    EXPECT_EQ(index.candidates(recipient), (std::unordered_set<RowId>{one, two}));
+    EXPECT_EQ(rowsOfGroup(), (std::vector<RowId>{one, two})); // in list order
 }
 
 INSTANTIATE_TEST_SUITE_P(IndexedAndRowByRow, MatchingScanTest, ::testing::Bool(),
