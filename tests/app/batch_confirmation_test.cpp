@@ -100,6 +100,8 @@ class BatchConfirmationTest : public QObject {
         // 取消: nothing is started, nothing submitted, nothing written.
         QString asked;
         start->click();
+        // Counted off the window's thread: the box comes once the counts are there, not from the click.
+        QVERIFY(!openBox(MainWindow::batchConfirmationName()));
         answerBatchConfirmation(QStringLiteral("取消"), &asked);
         QCOMPARE(asked, QStringLiteral("将提交 3 单（其中 1 单有风险，1 单被拦下）"));
         QTest::qWait(300);
