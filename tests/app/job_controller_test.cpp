@@ -177,7 +177,7 @@ class JobControllerTest : public QObject {
         QVERIFY(!stop(kind)->isEnabled());
         std::atomic<bool> paused = false;
         m_window->setJobRoutine(kind, pausingJob(paused));
-        start(kind)->click();
+        clickStart(kind);
         QTRY_VERIFY(paused.load());
         QVERIFY(!start(kind)->isEnabled());
         QVERIFY(stop(kind)->isEnabled());
@@ -188,7 +188,7 @@ class JobControllerTest : public QObject {
 
         // A run that ends by itself leaves the job idle too.
         m_window->setJobRoutine(kind, [](JobContext& job) { job.enableStartButton(); });
-        start(kind)->click();
+        clickStart(kind);
         QTRY_VERIFY(!m_window->jobs().isRunning(kind));
         QTRY_VERIFY(!stop(kind)->isEnabled());
         QVERIFY(start(kind)->isEnabled());
