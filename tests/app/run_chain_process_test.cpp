@@ -110,9 +110,8 @@ class RunChainProcessTest : public QObject {
         QTest::newRow("a stray argument") << QStringList{QStringLiteral("run-chain")} << QStringList() << 2
                                           << QStringLiteral("多余的参数 run-chain");
         // The shops' options pass the check and meet their own reader.
-        QTest::newRow("--json without --summary")
-            << QStringList{QStringLiteral("--json")} << QStringList() << 2
-            << QStringLiteral("--json goes with --summary");
+        QTest::newRow("--json without --summary") << QStringList{QStringLiteral("--json")} << QStringList()
+                                                  << 2 << QStringLiteral("--json goes with --summary");
         QTest::newRow("a shop folder that does not exist")
             << QStringList{QStringLiteral("--shop"), m_folder.path() + QStringLiteral("/没有这个店铺")}
             << QStringList() << 2 << QStringLiteral("does not exist");
