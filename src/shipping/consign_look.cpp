@@ -5,6 +5,7 @@
 #include "jobs/login_check.h"
 #include "shipping/consign_page.h"
 #include "shipping/consign_tools.h"
+#include "shipping/shipping_rows.h"
 #include "text/gbk.h"
 #include "text/login_page.h"
 #include "web/answer_text.h"
@@ -121,6 +122,30 @@ ConsignLook lookAtConsignPage(JobContext& job, const ConsignTools& tools, const 
     const std::string address = consignPageAddress(tools.consignOrigin, orderNumber);
     Bytes answer = readPage(job, tools, address);
     return lookAtConsignPage(job, tools, orderNumber, std::move(answer));
+}
+
+std::optional<ShipResult> runEndOfLook(JobContext& job, ConsignLook::End end) {
+    switch (end) {
+    case ConsignLook::End::Stopped:
+        return ShipResult::JobEnded;
+    case ConsignLook::End::Captcha:
+        return endRunForCaptcha(job);
+    case ConsignLook::End::LoginPage:
+        // Neither row is marked: the order was not refused, the session ended.
+        endAtLoginPage(job);
+        return ShipResult::JobEnded;
+    case ConsignLook::End::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+ShipResult takeClosedTrade(JobContext& job, RowId salesRow, const std::string& orderText,
+                           const std::function<bool()>& record) {
+    if (!record() || !writeClosed(job.sales(), salesRow))
+        return ShipResult::JobEnded;
+    job.activity(orderText + " 交易已关闭，不发货");
+    return ShipResult::Closed;
 }
 
 } // namespace dropship

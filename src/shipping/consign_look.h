@@ -5,8 +5,11 @@
 // says they are done, until it no longer asks. The log-in page waits for a new log-in (in a chain's
 // run) and the page is read again. Without an owner to hand over to, both end the run as before.
 
+#include "shipping/matching_scan.h"
 #include "web/http_client.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace dropship {
@@ -32,5 +35,16 @@ struct ConsignLook {
 ConsignLook lookAtConsignPage(JobContext& job, const ConsignTools& tools, const std::string& orderNumber,
                               Bytes answer);
 ConsignLook lookAtConsignPage(JobContext& job, const ConsignTools& tools, const std::string& orderNumber);
+
+// What a look that ended the run comes to (the job stopped, a code nobody gave, no new log-in);
+// none when the look read the page. Whoever pressed records what a code after the press means
+// before asking.
+std::optional<ShipResult> runEndOfLook(JobContext& job, ConsignLook::End end);
+
+// The page shows the trade closed: record (the journal's, written first so that a kill between the
+// two leaves the journal naming what the marketplace holds) and then the sales row; the log says
+// so. JobEnded when either could not be written.
+ShipResult takeClosedTrade(JobContext& job, RowId salesRow, const std::string& orderText,
+                           const std::function<bool()>& record);
 
 } // namespace dropship

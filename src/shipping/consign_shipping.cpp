@@ -111,31 +111,21 @@ std::optional<ShipResult> checkShipment(JobContext& job, const ConsignTools& too
         if (job.stopRequested())
             return ShipResult::JobEnded;
         const ConsignLook look = lookAtConsignPage(job, tools, pair.orderNumber, std::move(answer));
-        switch (look.end) {
-        case ConsignLook::End::Stopped:
-            return ShipResult::JobEnded;
-        case ConsignLook::End::Captcha:
-            // A press the code came after may have been taken: the order is looked at before any
-            // further submission.
+        // A press the code came after may have been taken: the order is looked at before any
+        // further submission. After the log-in page a press stays unknown in the journal and is
+        // looked at first next time.
+        if (look.end == ConsignLook::End::Captcha)
             record.finish(record.pressed() ? AttemptOutcome::CaptchaAfterSubmit : AttemptOutcome::Captcha);
-            return endRunForCaptcha(job);
-        case ConsignLook::End::LoginPage:
-            // Neither row is marked: the order was not refused, the session ended. A press stays
-            // unknown in the journal and is looked at first next time.
-            endAtLoginPage(job);
-            return ShipResult::JobEnded;
-        case ConsignLook::End::None:
-            break;
-        }
+        if (const std::optional<ShipResult> ended = runEndOfLook(job, look.end))
+            return ended;
         switch (readConsignCheck(look.answer)) {
         case ConsignCheck::Shipped:
             return takeShipped(job, pair, record, shipmentOnPage(look.answer));
         case ConsignCheck::Closed:
-            record.finish(AttemptOutcome::Closed);
-            if (!writeClosed(job.sales(), pair.sales))
-                return ShipResult::JobEnded;
-            job.activity(orderText(pair) + " 交易已关闭，不发货");
-            return ShipResult::Closed;
+            return takeClosedTrade(job, pair.sales, orderText(pair), [&] {
+                record.finish(AttemptOutcome::Closed);
+                return true;
+            });
         case ConsignCheck::Captcha:
         case ConsignCheck::Neither:
             break;

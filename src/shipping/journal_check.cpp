@@ -46,17 +46,8 @@ std::optional<ShipResult> lookAgain(JobContext& job, const ConsignTools& tools, 
     if (!waitOutGrace(job, tools, attempt))
         return ShipResult::JobEnded;
     const ConsignLook look = lookAtConsignPage(job, tools, pressed.orderNumber);
-    switch (look.end) {
-    case ConsignLook::End::Stopped:
-        return ShipResult::JobEnded;
-    case ConsignLook::End::Captcha:
-        return endRunForCaptcha(job);
-    case ConsignLook::End::LoginPage:
-        endAtLoginPage(job);
-        return ShipResult::JobEnded;
-    case ConsignLook::End::None:
-        break;
-    }
+    if (const std::optional<ShipResult> ended = runEndOfLook(job, look.end))
+        return ended;
     const Bytes& answer = look.answer;
     // What the page shows is recorded before the rows are written, as for the attempt itself.
     const auto recorded = [&](AttemptOutcome outcome, const SeenShipment& seen) {
@@ -85,10 +76,7 @@ std::optional<ShipResult> lookAgain(JobContext& job, const ConsignTools& tools, 
         return ShipResult::FoundShipped;
     }
     case ConsignCheck::Closed:
-        if (!recorded(AttemptOutcome::Closed, {}) || !writeClosed(job.sales(), salesRow))
-            return ShipResult::JobEnded;
-        job.activity(order + " 交易已关闭，不发货");
-        return ShipResult::Closed;
+        return takeClosedTrade(job, salesRow, order, [&] { return recorded(AttemptOutcome::Closed, {}); });
     case ConsignCheck::Captcha:
     case ConsignCheck::Neither:
         break;
