@@ -5,6 +5,7 @@
 #include "jobs/row_tally.h"
 #include "model/order_columns.h"
 #include "model/order_list.h"
+#include "sales/address_with_postcode.h"
 #include "text/gbk.h"
 #include "text/json_reader.h"
 #include "text/login_page.h"
@@ -47,7 +48,7 @@ bool readRecipientAddress(std::string_view answer, RecipientAddress& out) {
         return reader.readText(prefix + "." + std::string(member));
     };
     out.name = read("name");
-    out.address = read("addr") + read("post");
+    out.address = addressWithPostcode(read("addr"), read("post"));
     out.mobile = read("mobilephone");
     if (out.mobile.empty())
         out.mobile = read("phone");

@@ -2,13 +2,13 @@
 
 #include "jobs/job_list.h"
 #include "model/order_columns.h"
+#include "sales/address_with_postcode.h"
 #include "shipping/order_matching.h"
 #include "shipping/purchase_index.h"
 #include "shipping/shipping_rows.h"
 #include "text/date_time_text.h"
 #include "text/gbk.h"
 
-#include <algorithm>
 #include <array>
 
 namespace dropship {
@@ -23,14 +23,9 @@ bool isAddressColumn(int column) {
            column == SalesColumn::Address;
 }
 
-// The address query writes the address with its six-digit postcode after it, without a
-// separator; the report gives it without. The same address in both forms is no change of address.
+// The address the query completed (with its postcode) is the report's address, not a change.
 bool sameAddress(int column, std::string_view held, std::string_view text) {
-    constexpr std::size_t kPostcodeDigits = 6;
-    if (column != SalesColumn::Address || held.size() != text.size() + kPostcodeDigits ||
-        !held.starts_with(text))
-        return false;
-    return std::ranges::all_of(held.substr(text.size()), [](char c) { return c >= '0' && c <= '9'; });
+    return column == SalesColumn::Address && isAddressWithPostcode(held, text);
 }
 
 MergeRules salesRules(std::function<bool(const std::vector<std::string>&)> pairedOrHeld) {
