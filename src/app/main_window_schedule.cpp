@@ -117,6 +117,9 @@ void MainWindow::tellChainOutcome(JobOutcome outcome, JobKind step) {
                     .arg(tally->failed)
                     .arg(tally->unconfirmed)
                     .arg(tally->waitingForWaybills);
+        // Held orders wait for the owner (their waybill put right with the supplier), as a failure does.
+        if (tally->held > 0)
+            told += QStringLiteral("，被拦下 %1 个").arg(tally->held);
         m_app.activity()->forgetShippingTally();
     }
     if (!m_ui.nextRun->text().isEmpty())

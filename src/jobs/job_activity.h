@@ -21,6 +21,7 @@ struct ShippingTally {
     int failed = 0;
     int unconfirmed = 0;        // pressed, not seen shipped yet: held back until the page shows it
     int waitingForWaybills = 0; // orders no purchase with a waybill number pairs with yet
+    int held = 0;               // pairs the checks before submission held: nothing submitted for them
     bool operator==(const ShippingTally&) const = default;
 };
 

@@ -74,7 +74,7 @@ class BatchRun {
 
     void run();
     ShippingTally tally() const {
-        return {m_counts.shipped, m_counts.failed, m_counts.unconfirmed, m_counts.withoutPair};
+        return {m_counts.shipped, m_counts.failed, m_counts.unconfirmed, m_counts.withoutPair, m_counts.held};
     }
 
   private:

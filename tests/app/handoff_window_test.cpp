@@ -245,6 +245,16 @@ class HandoffWindowTest : public QObject {
         Desk desk(*this);
         MainWindow& window = *desk.window;
         window.jobs().setUnattendedLimits({300ms, 60s, 5000ms, nullptr});
+        // First an order whose waybill the checks hold (another carrier's prefix): the notice names it.
+        const RowId held = addRow(window.sales(), {{SalesColumn::OrderTime, "2016-01-28 09:00:00"},
+                                                   {SalesColumn::Recipient, "李四"},
+                                                   {SalesColumn::Mobile, "13900002000"}});
+        window.sales().setCell(held, SalesColumn::OrderNumber, orderNumber(first, 50));
+        addRow(window.purchases(), {{PurchaseColumn::OrderTime, "2016-01-28 12:00:00"},
+                                    {PurchaseColumn::Recipient, "李四"},
+                                    {PurchaseColumn::Mobile, "139****2000"},
+                                    {PurchaseColumn::WaybillNumber, "SF1234567890123"},
+                                    {PurchaseColumn::Carrier, "圆通速递"}});
         fillPairs(window, first, 10);
         m_consign.requireCaptcha(orderNumber(first, 7));
         QSignalSpy finished(&window.chain(), &JobChain::finished);
@@ -259,7 +269,8 @@ class HandoffWindowTest : public QObject {
             QStringLiteral("友情提醒：出现验证码 请右键选手动过发货过一下验证后 再点批量发货")));
         const QString told = window.deskNotices().currentNotice();
         QVERIFY2(told.startsWith(QStringLiteral("自动运行已中止：网站要求验证码")), qPrintable(told));
-        QVERIFY2(told.contains(QStringLiteral("发货成功 6 个，失败 0 个，待确认 0 个，等待快递单号 0 个")),
+        QVERIFY2(told.contains(
+                     QStringLiteral("发货成功 6 个，失败 0 个，待确认 0 个，等待快递单号 0 个，被拦下 1 个")),
                  qPrintable(told));
         QVERIFY(window.windowTitle().contains(QStringLiteral("自动运行已中止")));
         m_consign.clearCaptcha(orderNumber(first, 7));

@@ -254,6 +254,8 @@ TEST_F(BatchShippingTest, HeldAndRiskyPairsAreLogged) {
             "订单 2241（快递单号“SF1234567890123”，圆通速递） 被拦下，未提交：快递单号的开头与快递公司不符",
             "订单 2242（快递单号“12345678901”，顺丰速运） 有风险，照常提交：快递单号不像该快递公司的单号",
         }));
+    // The tally an unattended run's notice is made from counts the held order too.
+    EXPECT_EQ(activity.lastShippingTally(), (ShippingTally{.shipped = 1, .held = 1}));
     EXPECT_EQ(job.outcome(), JobOutcome::DoneWithFailures);
 }
 
