@@ -139,7 +139,7 @@ std::optional<DeskSummary> summarizeDesk(const OrderList& sales, const OrderList
     summary.rows.reserve(preview.size());
     for (const PreviewRow& row : preview) {
         const SalesState state = salesStateOf(row.status, sales.cell(row.sales, SalesColumn::Status));
-        summary.rows.emplace(row.sales, SalesRowState{state, row.status});
+        summary.rows.emplace(row.sales, SalesRowState{state, row.status, row.firstHold()});
         ++summary.counts[static_cast<std::size_t>(state)];
         summary.waitingForWaybill += state == SalesState::Unmatched && row.status == PreviewStatus::NoWaybill;
         summary.held += state == SalesState::Unmatched && row.status == PreviewStatus::Held;

@@ -38,6 +38,7 @@ SalesState salesStateOf(PreviewStatus status, std::string_view statusCell);
 struct SalesRowState {
     SalesState state = SalesState::Other;
     PreviewStatus reason = PreviewStatus::NoPurchase;
+    WaybillHold hold = WaybillHold::None; // what the checks said, for an order they hold
 };
 
 struct DayShipments {

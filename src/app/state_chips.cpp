@@ -119,7 +119,7 @@ void StateChips::exportUnmatched() {
                 continue;
             std::vector<std::string> cells = sales->rowCells(index);
             cells.resize(SalesColumn::Count);
-            cells.push_back(utf8ToGbk(previewStatusText(found->second.reason)));
+            cells.push_back(utf8ToGbk(previewReasonText(found->second.reason, found->second.hold)));
             lines.push_back(std::move(cells));
         }
         if (stop.stop_requested())

@@ -200,6 +200,20 @@ const char* previewStatusText(PreviewStatus status) {
     return "";
 }
 
+std::string previewReasonText(PreviewStatus status, WaybillHold hold) {
+    std::string text = previewStatusText(status);
+    if (status == PreviewStatus::Held && hold != WaybillHold::None)
+        text += std::string("：") + holdText(hold);
+    return text;
+}
+
+WaybillHold PreviewRow::firstHold() const {
+    for (const PreviewPair& pair : pairs)
+        if (pair.hold != WaybillHold::None)
+            return pair.hold;
+    return WaybillHold::None;
+}
+
 const char* carrierNotInTablePrefix() {
     return "快递公司不在表中：";
 }
@@ -278,13 +292,7 @@ std::vector<std::vector<std::string>> previewTable(const std::vector<PreviewRow>
               std::pair{row.maskedNameFitsSeveral, "打码的名字配上多个采购单"}})
             if (flagged)
                 rowRisks += (rowRisks.empty() ? "" : "；") + std::string(text);
-        std::string status = previewStatusText(row.status);
-        if (row.status == PreviewStatus::Held)
-            for (const PreviewPair& pair : row.pairs)
-                if (pair.hold != WaybillHold::None) {
-                    status += std::string("：") + holdText(pair.hold);
-                    break;
-                }
+        const std::string status = previewReasonText(row.status, row.firstHold());
         if (row.pairs.empty())
             lines.push_back({row.orderNumber, row.recipient, utf8ToGbk(status), "", "", "", "", "",
                              utf8ToGbk(rowRisks), ""});

@@ -36,6 +36,9 @@ enum class PreviewStatus {
 // The text the preview window shows for a status (UTF-8). CarrierNotInTable and Held are followed
 // by the carrier's name or the reason in the table's lines.
 const char* previewStatusText(PreviewStatus status);
+// What the preview's lines say of a row's status (UTF-8): previewStatusText, and for an order the
+// checks before submission hold, what they said of its first held pair ("被拦下：<reason>").
+std::string previewReasonText(PreviewStatus status, WaybillHold hold);
 
 struct PreviewPair {
     RowId purchase = 0;
@@ -63,6 +66,8 @@ struct PreviewRow {
 
     // Whether the row itself is flagged, or the pair the run submits first has risks.
     bool risky() const;
+    // The hold of the row's first held pair; None when the checks hold none.
+    WaybillHold firstHold() const;
 };
 
 // Told after every sales row with the rows done and the rows to do; false ends the preview there

@@ -72,6 +72,16 @@ void fillLists(OrderList& sales, OrderList& purchases) {
     purchase("P6", "孙八", "134****6666", "YT0000000000006");
 }
 
+// 1001 pairs with a plausible waybill; 1002's waybill carries another carrier's prefix.
+void fillListsWithAHeldPair(OrderList& sales, OrderList& purchases) {
+    sales.appendRows({{"1", "2024-05-01 10:00:00", "1001", "", utf8ToGbk("张三"), "13800001111"},
+                      {"2", "2024-05-01 10:00:00", "1002", "", utf8ToGbk("李四"), "13900002222"}});
+    purchases.appendRows({{"1", "2024-05-02 10:00:00", utf8ToGbk("淘宝"), "P1", "", utf8ToGbk("张三"),
+                           "138****1111", "", "YT0000000000001", utf8ToGbk("圆通速递")},
+                          {"2", "2024-05-02 10:00:00", utf8ToGbk("淘宝"), "P2", "", utf8ToGbk("李四"),
+                           "139****2222", "", "SF0000000000002", utf8ToGbk("圆通速递")}});
+}
+
 } // namespace
 
 class DayAtAGlanceTest : public QObject {
@@ -185,13 +195,7 @@ class DayAtAGlanceTest : public QObject {
         QVERIFY(folder.isValid());
         OrderList sales(SalesColumn::Count);
         OrderList purchases(PurchaseColumn::Count);
-        sales.appendRows({{"1", "2024-05-01 10:00:00", "1001", "", utf8ToGbk("张三"), "13800001111"},
-                          {"2", "2024-05-01 10:00:00", "1002", "", utf8ToGbk("李四"), "13900002222"}});
-        // 1002's waybill carries another carrier's prefix.
-        purchases.appendRows({{"1", "2024-05-02 10:00:00", utf8ToGbk("淘宝"), "P1", "", utf8ToGbk("张三"),
-                               "138****1111", "", "YT0000000000001", utf8ToGbk("圆通速递")},
-                              {"2", "2024-05-02 10:00:00", utf8ToGbk("淘宝"), "P2", "", utf8ToGbk("李四"),
-                               "139****2222", "", "SF0000000000002", utf8ToGbk("圆通速递")}});
+        fillListsWithAHeldPair(sales, purchases);
         using namespace std::chrono;
         const std::optional<DeskSummary> summary =
             summarizeDesk(sales, purchases, listPath(folder, kShippingJournalFile), 2024y / May / 3d);
@@ -202,6 +206,7 @@ class DayAtAGlanceTest : public QObject {
         QCOMPARE(summary->held, 1);
         QCOMPARE(summary->rows.at(sales.rowId(1)).state, SalesState::Unmatched);
         QCOMPARE(summary->rows.at(sales.rowId(1)).reason, PreviewStatus::Held);
+        QCOMPARE(summary->rows.at(sales.rowId(1)).hold, WaybillHold::PrefixContradicts);
         QCOMPARE(summary->rows.at(sales.rowId(0)).state, SalesState::ToShip);
     }
 
@@ -277,6 +282,31 @@ class DayAtAGlanceTest : public QObject {
                 QCOMPARE(cell.kind, CellKind::Text);
         QVERIFY(
             window.app().activity()->activityLines().back().text.starts_with("导出未匹配订单：已导出 3 条"));
+    }
+
+    // An order the checks hold is exported with what they said of it, as the preview shows it, so
+    // the owner knows what to put right with the supplier.
+    void aHeldOrderIsExportedWithWhatTheChecksSaid() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        TestWindow window(windowConfig(folder));
+        fillListsWithAHeldPair(window.sales(), window.purchases());
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(window.deskSummary().latest() &&
+                                     window.deskSummary().latest()->salesRows == 2 &&
+                                     window.deskSummary().isSettled(),
+                                 10000);
+        child<QPushButton>(window, QStringLiteral("导出未匹配订单"))->click();
+        QTRY_VERIFY(openBox(WindowNotices::informationBoxName()));
+        const QString told = openBox(WindowNotices::informationBoxName())->text();
+        openBox(WindowNotices::informationBoxName())->close();
+        QVERIFY2(told.startsWith(QStringLiteral("已导出 1 条到 ")), qPrintable(told));
+        const SheetRead workbook = readXlsx(told.mid(QStringLiteral("已导出 1 条到 ").size()).toStdString());
+        QVERIFY2(workbook.ok(), workbook.error.c_str());
+        QCOMPARE(workbook.sheet.rowCount(), 2);
+        QCOMPARE(workbook.sheet.text(1, SalesColumn::OrderNumber), std::string("1002"));
+        QCOMPARE(workbook.sheet.text(1, SalesColumn::Count),
+                 std::string("被拦下：快递单号的开头与快递公司不符"));
     }
 
     void theOverviewTabShowsTheDay() {
