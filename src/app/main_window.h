@@ -4,6 +4,7 @@
 // the lists, the network and the jobs' routines, and offers its views to the commands.
 
 #include "app/application.h"
+#include "app/removal_copies.h"
 #include "jobs/command_views.h"
 #include "jobs/job_context.h"
 #include "jobs/job_kind.h"
@@ -139,6 +140,8 @@ class MainWindow : public QWidget, public CommandViews {
 
     // The list commands that delete or overwrite are kept here for undo (Edit menu, Ctrl+Z).
     const ListUndo& listUndo() const { return m_undo; }
+    // The copies kept before a command removes rows, written on a thread of their own.
+    RemovalCopies& removalCopies();
     QAction* undoAction() const { return m_ui.undo; }
     void undoListCommand();
 
@@ -295,8 +298,9 @@ class MainWindow : public QWidget, public CommandViews {
     bool m_rememberWholesale = true; // whether a change of 选择框1 is the user's choice to remember
     ListUndo m_undo;
     std::unique_ptr<QSettings> m_viewSettings;
-    std::array<std::uint64_t, 2> m_savedChanges{}; // purchase, sales: changeCount() at the last save
-    std::unique_ptr<LatestWork> m_batchCount;      // the counts of the confirmation before a batch run
+    std::array<std::uint64_t, 2> m_savedChanges{};  // purchase, sales: changeCount() at the last save
+    std::unique_ptr<LatestWork> m_batchCount;       // the counts of the confirmation before a batch run
+    std::unique_ptr<RemovalCopies> m_removalCopies; // made at the first removal
 };
 
 } // namespace dropship

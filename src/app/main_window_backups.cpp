@@ -2,6 +2,7 @@
 // read whole with its original kept and the owner told, and a dated copy of a list before a command
 // removes its rows.
 
+#include "app/list_copy.h"
 #include "app/main_window.h"
 #include "clock/clock.h"
 #include "model/list_backup.h"
@@ -68,14 +69,14 @@ void MainWindow::keepCopyBeforeRemoval(const OrderList& list) {
     const bool purchases = &list == m_purchases.get();
     const std::filesystem::path file =
         config().workingFolder / (purchases ? kPurchaseListFile : kSalesListFile);
-    // The file holds the list as it is when nothing changed since the last save or the load.
-    const bool fileIsCurrent = list.changeCount() == m_savedChanges[purchases ? 0 : 1];
-    const KeptBackup kept =
-        dropship::keepCopyBeforeRemoval(list, fileIsCurrent, file, backupFolder(), wallNow());
-    if (!kept.error.empty()) // the command goes on: undo can still take it back
-        qWarning("dropship-desk: no copy of %s before the removal: %s",
-                 qUtf8Printable(QString::fromStdString(file.string())),
-                 qUtf8Printable(QString::fromStdString(kept.error)));
+    // Copied here, before the command removes the rows; written and flushed on the copies' thread.
+    removalCopies().keep(copyOfList(list), file, backupFolder(), wallNow());
+}
+
+RemovalCopies& MainWindow::removalCopies() {
+    if (!m_removalCopies)
+        m_removalCopies = std::make_unique<RemovalCopies>();
+    return *m_removalCopies;
 }
 
 } // namespace dropship

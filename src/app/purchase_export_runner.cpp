@@ -1,32 +1,13 @@
 #include "app/purchase_export_runner.h"
 
+#include "app/list_copy.h"
 #include "guicall/gui_poster.h"
-#include "model/order_columns.h"
 #include "sheets/purchase_export.h"
 
 #include <QProgressDialog>
 #include <QWidget>
-#include <array>
 
 namespace dropship {
-namespace {
-
-// The list as it stands now, in a list of its own that only the export's thread reads.
-std::unique_ptr<OrderList> copyOfList(const OrderList& purchases) {
-    RowBatch rows(PurchaseColumn::Count);
-    rows.reserve(static_cast<std::size_t>(purchases.rowCount()));
-    std::array<std::string_view, PurchaseColumn::Count> cells;
-    purchases.forEachRow([&](const PackedRow& row) {
-        for (int column = 0; column < PurchaseColumn::Count; ++column)
-            cells[static_cast<std::size_t>(column)] = row.cell(column);
-        rows.add(cells);
-    });
-    auto copy = std::make_unique<OrderList>(PurchaseColumn::Count);
-    copy->appendRows(std::move(rows));
-    return copy;
-}
-
-} // namespace
 
 PurchaseExportRunner::PurchaseExportRunner(std::shared_ptr<const OrderList> purchases,
                                            std::filesystem::path workingFolder, std::function<DateTime()> now)

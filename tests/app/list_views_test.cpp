@@ -180,6 +180,7 @@ class ListViewsTest : public QObject {
 
         run(*window, command);
         QVERIFY(list.snapshot() != before);
+        QTRY_VERIFY(window->removalCopies().isIdle()); // written on a thread of their own
         std::vector<Backup> copies =
             backupsOf(listPath(*m_folder, purchases ? kPurchaseListFile : kSalesListFile), backupFolder());
         std::erase_if(copies, [](const Backup& backup) { return backup.kind != BackupKind::BeforeRemoval; });
@@ -198,6 +199,32 @@ class ListViewsTest : public QObject {
         if (selected >= 0)
             QCOMPARE(purchases ? window->currentPurchaseRow() : window->currentSalesRow(), selected);
         QVERIFY(!window->undoAction()->isEnabled());
+    }
+
+    // The copy before 删除全部 is written off the window's thread from the rows as they were (rows
+    // no save has written included): the command goes on at once, and what the owner does meanwhile
+    // (undo, a change) does not reach the copy.
+    void theCopyBeforeRemovalHoldsTheRowsAsTheyWere() {
+        auto window = makeWindow();
+        window->sales().appendRows(salesRows(1, 1000));
+        QCoreApplication::processEvents();
+        const QByteArray before = savedBytes(window->sales(), *m_folder, "before.txt");
+        const auto copies = [&] {
+            std::vector<Backup> kept = backupsOf(listPath(*m_folder, kSalesListFile), backupFolder());
+            std::erase_if(kept,
+                          [](const Backup& backup) { return backup.kind != BackupKind::BeforeRemoval; });
+            return kept;
+        };
+        window->removalCopies().hold();
+        run(*window, QStringLiteral("删除全部"));
+        QCOMPARE(window->sales().rowCount(), 0);
+        QVERIFY(copies().empty()); // the command did not wait for its copy
+        window->undoAction()->trigger();
+        window->sales().setCell(0, SalesColumn::Recipient, utf8ToGbk("改过的"));
+        window->removalCopies().release();
+        QTRY_VERIFY(window->removalCopies().isIdle());
+        QCOMPARE(copies().size(), std::size_t(1));
+        QCOMPARE(fileBytes(copies().front().path), before);
     }
 
     void undoStepsComeBackNewestFirstAcrossBothLists() {
