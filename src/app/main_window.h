@@ -134,6 +134,8 @@ class MainWindow : public QWidget, public CommandViews {
 
     // The box that asks before a batch run started by hand (开始发货 / 预览匹配 / 取消).
     static QString batchConfirmationName();
+    // The status bar's text while that box's counts are worked out.
+    static QString batchCountingText();
     // 预览匹配, and the carrier table with a carrier's name filled in (empty: none).
     void showMatchPreview();
     void openCarrierTable(const QString& name = {});
@@ -252,6 +254,7 @@ class MainWindow : public QWidget, public CommandViews {
     // Counts what the run would submit off the window's thread, then asks.
     void confirmBatchRun();
     void askBeforeBatchRun(const QString& text, const QString& carrierProblems);
+    void showBatchCounting(bool counting); // the cue while the confirmation's counts are worked out
     // main_window_commands.cpp
     void wireCommands();
     void findNextPurchase();

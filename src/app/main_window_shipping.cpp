@@ -15,6 +15,9 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
 
 namespace dropship {
 namespace {
@@ -42,7 +45,8 @@ void MainWindow::confirmBatchRun() {
     if (!m_batchCount)
         m_batchCount = std::make_unique<LatestWork>();
     const std::filesystem::path journalFile = config().workingFolder / kShippingJournalFile;
-    // A second click while the first count runs starts the count again: only the newest is asked.
+    // Counting a year's lists takes most of a second: the owner sees that the click was taken.
+    showBatchCounting(true);
     m_batchCount->run([this, sales = std::shared_ptr<const OrderList>(m_sales),
                        purchases = std::shared_ptr<const OrderList>(m_purchases), journalFile,
                        carriers = readCarriers(config().workingFolder)](std::stop_token stop) {
@@ -60,7 +64,26 @@ void MainWindow::confirmBatchRun() {
     });
 }
 
+void MainWindow::showBatchCounting(bool counting) {
+    QPushButton* button = m_ui.batchShip;
+    if (counting) {
+        button->setEnabled(false);
+        button->setCursor(Qt::WaitCursor);
+        m_ui.statusBar->showMessage(batchCountingText());
+        return;
+    }
+    button->unsetCursor();
+    button->setEnabled(!m_jobs->isRunning(JobKind::BatchShipping));
+    if (m_ui.statusBar->currentMessage() == batchCountingText())
+        m_ui.statusBar->clearMessage();
+}
+
+QString MainWindow::batchCountingText() {
+    return QStringLiteral("正在计算将提交的订单…");
+}
+
 void MainWindow::askBeforeBatchRun(const QString& text, const QString& carrierProblems) {
+    showBatchCounting(false);
     if (auto* asking = findChild<QMessageBox*>(batchConfirmationName()); asking && asking->isVisible())
         return; // asked already: one answer starts one run
     auto* box =
@@ -75,7 +98,9 @@ void MainWindow::askBeforeBatchRun(const QString& text, const QString& carrierPr
     QPushButton* cancel = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, start, look](QAbstractButton* clicked) {
+    connect(box, &QMessageBox::buttonClicked, this, [this, start, look, text](QAbstractButton* clicked) {
+        // The answer with what it answered, so the day's log tells what the owner agreed to.
+        logCommand("批量发货确认：" + clicked->text().toStdString() + "；" + text.toStdString());
         if (clicked == start)
             m_jobs->start(JobKind::BatchShipping);
         else if (clicked == look)

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 
 namespace dropship::test {
@@ -75,6 +76,13 @@ class BatchConfirmationTest : public QObject {
         return -1;
     }
 
+    static bool logged(MainWindow& window, std::string_view line) {
+        for (const CollectingActivity::Line& each : window.app().activity()->activityLines())
+            if (each.text == line)
+                return true;
+        return false;
+    }
+
   private slots:
     void initTestCase() {
         sim::installConsignRoutes(m_server, m_consign);
@@ -100,10 +108,18 @@ class BatchConfirmationTest : public QObject {
         // 取消: nothing is started, nothing submitted, nothing written.
         QString asked;
         start->click();
-        // Counted off the window's thread: the box comes once the counts are there, not from the click.
+        // Counted off the window's thread: the box comes once the counts are there, not from the click;
+        // meanwhile the button is disabled, with a wait cursor, and the status bar says why.
         QVERIFY(!openBox(MainWindow::batchConfirmationName()));
+        QVERIFY(!start->isEnabled());
+        QCOMPARE(start->cursor().shape(), Qt::WaitCursor);
+        QCOMPARE(window.statusBar()->currentMessage(), MainWindow::batchCountingText());
         answerBatchConfirmation(QStringLiteral("取消"), &asked);
         QCOMPARE(asked, QStringLiteral("将提交 3 单（其中 1 单有风险，1 单被拦下）"));
+        QVERIFY(window.statusBar()->currentMessage().isEmpty());
+        QCOMPARE(start->cursor().shape(), Qt::ArrowCursor);
+        // The owner's answer is in the day's log with the counts it answered.
+        QVERIFY(logged(window, "批量发货确认：取消；将提交 3 单（其中 1 单有风险，1 单被拦下）"));
         QTest::qWait(300);
         QVERIFY(!window.jobs().isRunning(JobKind::BatchShipping));
         QVERIFY(start->isEnabled());
@@ -160,6 +176,7 @@ class BatchConfirmationTest : public QObject {
         start->click();
         answerBatchConfirmation(QStringLiteral("开始发货"), &asked);
         QCOMPARE(asked, QStringLiteral("将提交 4 单（其中 1 单有风险，1 单被拦下）"));
+        QVERIFY(logged(window, "批量发货确认：开始发货；将提交 4 单（其中 1 单有风险，1 单被拦下）"));
         answerBox(WindowNotices::informationBoxName(),
                   "发货完成\n发货成功 3 个，失败 0 个，待确认 0 个，发货记录中已发货 0 个，没有匹配 1 个，"
                   "已在别处发货 0 个，交易已关闭 0 个，被拦下 1 个",
