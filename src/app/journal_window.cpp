@@ -2,6 +2,7 @@
 
 #include "app/date_box_check.h"
 #include "app/table_export.h"
+#include "app/table_export_runner.h"
 #include "text/gbk_qstring.h"
 
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -65,10 +67,12 @@ JournalWindow::JournalWindow(std::filesystem::path journalFile, std::filesystem:
     connect(reloadButton, &QPushButton::clicked, this, &JournalWindow::reload);
     auto* exportButton = new QPushButton(QStringLiteral("导出CSV"), this);
     exportButton->setObjectName(QStringLiteral("导出CSV"));
-    connect(exportButton, &QPushButton::clicked, this, [this] { exportShown(); });
+    connect(exportButton, &QPushButton::clicked, this, &JournalWindow::exportShown);
     auto* workbookButton = new QPushButton(QStringLiteral("导出Excel"), this);
     workbookButton->setObjectName(QStringLiteral("导出Excel"));
-    connect(workbookButton, &QPushButton::clicked, this, [this] { exportShownAsWorkbook(); });
+    connect(workbookButton, &QPushButton::clicked, this, &JournalWindow::exportShownAsWorkbook);
+    m_exports = new TableExportRunner(m_status, {exportButton, workbookButton}, this);
+    connect(m_exports, &TableExportRunner::finished, this, &JournalWindow::exportFinished);
     auto* releaseButton = new QPushButton(QStringLiteral("允许再次发货"), this);
     releaseButton->setObjectName(QStringLiteral("允许再次发货"));
     connect(releaseButton, &QPushButton::clicked, this, [this] { releaseSelectedOrder(); });
@@ -88,7 +92,8 @@ JournalWindow::JournalWindow(std::filesystem::path journalFile, std::filesystem:
     grid->addWidget(exportButton, 0, column++);
     grid->addWidget(releaseButton, 0, column++);
     grid->addWidget(m_table, 1, 0, 1, column);
-    grid->addWidget(m_status, 2, 0, 1, column);
+    grid->addWidget(m_exports->bar(), 2, 0, 1, column);
+    grid->addWidget(m_status, 3, 0, 1, column);
     resize(1000, 500);
     reload();
 }
@@ -117,12 +122,12 @@ void JournalWindow::reload() {
 }
 
 void JournalWindow::showFiltered() {
-    m_shown = filterJournal(m_entries, filter());
+    m_shown = std::make_shared<const std::vector<JournalEntry>>(filterJournal(m_entries, filter()));
     std::vector<std::vector<std::string>> lines;
-    for (const JournalEntry& entry : m_shown)
+    for (const JournalEntry& entry : *m_shown)
         lines.push_back(journalCells(entry));
     fillTable(*m_table, lines);
-    QString status = QStringLiteral("共 %1 条，显示 %2 条").arg(m_entries.size()).arg(m_shown.size());
+    QString status = QStringLiteral("共 %1 条，显示 %2 条").arg(m_entries.size()).arg(m_shown->size());
     for (const auto& [caption, box] :
          {std::pair{QStringLiteral("从"), m_from}, std::pair{QStringLiteral("到"), m_to}})
         if (const QString problem = readDateBox(caption, box->text()).problem; !problem.isEmpty())
@@ -171,15 +176,31 @@ void JournalWindow::release(const std::string& gbkOrderNumber) {
     m_status->setText(QStringLiteral("订单 %1 已允许再次发货").arg(fromGbk(gbkOrderNumber)));
 }
 
-std::optional<std::filesystem::path> JournalWindow::exportShown() {
-    return exportCsv(m_exportFolder, "发货记录", journalCsv(m_shown), m_shown.size(), *m_status);
+void JournalWindow::exportShown() {
+    startExport(false);
 }
 
-std::optional<std::filesystem::path> JournalWindow::exportShownAsWorkbook() {
-    std::vector<std::vector<std::string>> lines;
-    for (const JournalEntry& entry : m_shown)
-        lines.push_back(journalCells(entry));
-    return exportWorkbook(m_exportFolder, "发货记录", journalColumnCaptions(), lines, *m_status);
+void JournalWindow::exportShownAsWorkbook() {
+    startExport(true);
+}
+
+void JournalWindow::startExport(bool workbook) {
+    const QString busy = QStringLiteral("正在导出 %1 条…").arg(m_shown->size());
+    m_exports->start(busy, [shown = m_shown, folder = m_exportFolder, workbook](std::stop_token stop) {
+        if (!workbook) {
+            const ExportWritten written = writeCsv(folder, "发货记录", journalCsv(*shown));
+            return TableExportOutcome{written.file, written.text(shown->size())};
+        }
+        std::vector<std::vector<std::string>> lines;
+        lines.reserve(shown->size());
+        for (const JournalEntry& entry : *shown) {
+            if (stop.stop_requested())
+                return TableExportOutcome{};
+            lines.push_back(journalCells(entry));
+        }
+        const ExportWritten written = writeWorkbook(folder, "发货记录", journalColumnCaptions(), lines);
+        return TableExportOutcome{written.file, written.text(lines.size())};
+    });
 }
 
 } // namespace dropship

@@ -1,11 +1,13 @@
 #pragma once
 // 发货记录: the shipping journal read back, filtered by day, order number, waybill number and
-// outcome, sortable by any column, and exported to a CSV file in the working folder.
+// outcome, sortable by any column, and exported to a CSV file or a workbook in the working folder
+// (written off the window's thread).
 
 #include "shipping/journal_view.h"
 
 #include <QDialog>
 #include <filesystem>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -13,6 +15,8 @@ class QLineEdit;
 class QTableWidget;
 
 namespace dropship {
+
+class TableExportRunner;
 
 class JournalWindow : public QDialog {
     Q_OBJECT
@@ -22,11 +26,12 @@ class JournalWindow : public QDialog {
 
     // Reads the journal file again.
     void reload();
-    // Writes the attempts shown to 发货记录<date and time>.csv in the export folder; the file, or
-    // none (the reason shown in the window).
-    std::optional<std::filesystem::path> exportShown();
+    // Writes the attempts shown to 发货记录<date and time>.csv in the export folder, on a thread of
+    // its own; exportFinished tells the file, or none (the reason shown in the window).
+    void exportShown();
     // The same as a workbook, 发货记录<date and time>.xlsx, every cell as text.
-    std::optional<std::filesystem::path> exportShownAsWorkbook();
+    void exportShownAsWorkbook();
+    TableExportRunner* exports() const { return m_exports; }
 
     // 允许再次发货: asks (a box named "允许再次发货确认", Yes or No) whether the order of the selected
     // line may be shipped again, and on Yes releases every record of it in the journal. False when
@@ -37,14 +42,19 @@ class JournalWindow : public QDialog {
     QTableWidget* table() const { return m_table; }
     QLabel* status() const { return m_status; }
 
+  signals:
+    void exportFinished(const QString& file); // an export ended: its file (UTF-8), empty when none
+
   private:
     void showFiltered();
+    void startExport(bool workbook);
     void release(const std::string& gbkOrderNumber);
 
     std::filesystem::path m_journalFile;
     std::filesystem::path m_exportFolder;
     std::vector<JournalEntry> m_entries; // as last read
-    std::vector<JournalEntry> m_shown;   // the filtered ones, in journal order
+    // The filtered ones, in journal order; shared with a running export.
+    std::shared_ptr<const std::vector<JournalEntry>> m_shown = std::make_shared<std::vector<JournalEntry>>();
     QLineEdit* m_from;
     QLineEdit* m_to;
     QLineEdit* m_order;
@@ -52,6 +62,7 @@ class JournalWindow : public QDialog {
     QComboBox* m_outcome;
     QTableWidget* m_table;
     QLabel* m_status;
+    TableExportRunner* m_exports;
 };
 
 } // namespace dropship

@@ -139,6 +139,8 @@ class MainWindow : public QWidget, public CommandViews {
     // 预览匹配, and the carrier table with a carrier's name filled in (empty: none).
     void showMatchPreview();
     void openCarrierTable(const QString& name = {});
+    // Shows the sales list with the row selected (the preview's double click).
+    void showSalesRow(RowId row);
 
     // The list commands that delete or overwrite are kept here for undo (Edit menu, Ctrl+Z).
     const ListUndo& listUndo() const { return m_undo; }

@@ -6,8 +6,11 @@
 #include "app/carrier_window.h"
 #include "app/job_controller.h"
 #include "app/latest_work.h"
+#include "app/list_view_setup.h"
 #include "app/main_window.h"
 #include "app/preview_window.h"
+#include "app/state_chips.h"
+#include "listmodel/order_table_model.h"
 #include "shipping/carrier_file.h"
 #include "shipping/match_preview.h"
 #include "shipping/shipping_journal.h"
@@ -119,9 +122,28 @@ void MainWindow::showMatchPreview() {
     if (!carriers.problems.empty())
         window->setSummaryNote(QStringLiteral("；快递公司表中有读不懂的行，已跳过"));
     window->setCarrierAction([this](const QString& name) { openCarrierTable(name); });
+    window->setRowAction([this](RowId row) { showSalesRow(row); });
     connect(window, &PreviewWindow::exported, this,
             [this](const QString& file) { logCommand("导出匹配预览：" + file.toStdString()); });
     window->show();
+}
+
+void MainWindow::showSalesRow(RowId row) {
+    m_salesModel->flushChanges();
+    m_ui.tabs->setCurrentIndex(2);
+    QTableView* view = m_ui.salesView;
+    int viewRow = viewRowOf(view, m_salesModel->viewRowOf(row));
+    if (viewRow < 0 && m_ui.stateChips->shownState()) {
+        // Narrowed away by a state chip: the whole list shows it.
+        m_ui.stateChips->showState(std::nullopt);
+        viewRow = viewRowOf(view, m_salesModel->viewRowOf(row));
+    }
+    if (viewRow < 0)
+        return; // the row is gone
+    view->selectRow(viewRow);
+    view->scrollTo(view->model()->index(viewRow, 0));
+    activateWindow();
+    raise();
 }
 
 void MainWindow::openCarrierTable(const QString& name) {

@@ -2,6 +2,7 @@
 
 #include "app/latest_work.h"
 #include "app/table_export.h"
+#include "app/table_export_runner.h"
 #include "listmodel/line_table_model.h"
 #include "model/order_list.h"
 #include "shipping/match_preview.h"
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
 #include <malloc.h>
 #include <numeric>
 
@@ -54,10 +56,10 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const OrderList> sales,
     connect(m_riskyOnly, &QCheckBox::toggled, this, &PreviewWindow::requestOrder);
     auto* exportButton = new QPushButton(QStringLiteral("导出CSV"), this);
     exportButton->setObjectName(QStringLiteral("导出CSV"));
-    connect(exportButton, &QPushButton::clicked, this, [this] { exportShown(); });
+    connect(exportButton, &QPushButton::clicked, this, &PreviewWindow::exportShown);
     auto* workbookButton = new QPushButton(QStringLiteral("导出Excel"), this);
     workbookButton->setObjectName(QStringLiteral("导出Excel"));
-    connect(workbookButton, &QPushButton::clicked, this, [this] { exportShownAsWorkbook(); });
+    connect(workbookButton, &QPushButton::clicked, this, &PreviewWindow::exportShownAsWorkbook);
 
     m_addCarrier = new QPushButton(QStringLiteral("加入快递公司表"), this);
     m_addCarrier->setObjectName(QStringLiteral("加入快递公司表"));
@@ -89,10 +91,8 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const OrderList> sales,
     m_table->setSortingEnabled(true);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &PreviewWindow::updateCarrierButton);
-    connect(m_table, &QTableView::doubleClicked, this, [this] {
-        if (m_carrierAction && !carrierToAdd().isEmpty())
-            m_carrierAction(carrierToAdd());
-    });
+    connect(m_table, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { activateLine(index.row()); });
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("预览进度"));
     m_progress->setFormat(QStringLiteral("正在计算：第 %v / 共 %m 单"));
@@ -101,6 +101,12 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const OrderList> sales,
     m_status->setText(QStringLiteral("正在计算匹配预览…"));
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("摘要"));
+    m_exports = new TableExportRunner(m_status, {exportButton, workbookButton}, this);
+    connect(m_exports, &TableExportRunner::finished, this, [this](const QString& file) {
+        if (!file.isEmpty())
+            emit exported(file);
+        emit exportFinished(file);
+    });
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_summary, 0, 0, 1, 6);
@@ -112,7 +118,8 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const OrderList> sales,
     grid->addWidget(exportButton, 1, 5);
     grid->addWidget(m_table, 2, 0, 1, 6);
     grid->addWidget(m_progress, 3, 0, 1, 6);
-    grid->addWidget(m_status, 4, 0, 1, 6);
+    grid->addWidget(m_exports->bar(), 4, 0, 1, 6);
+    grid->addWidget(m_status, 5, 0, 1, 6);
     resize(1100, 500);
     updateCarrierButton();
 
@@ -134,8 +141,16 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const OrderList> sales,
             return;
         const QString counts = QString::fromStdString(confirmationText(previewCounts(rows)));
         auto lines = std::make_shared<const TextLines>(previewTable(rows));
+        // previewTable's lines: one per pair, one for a row without pairs.
+        auto salesRows = std::make_shared<std::vector<RowId>>();
+        salesRows->reserve(lines->size());
+        for (const PreviewRow& row : rows)
+            salesRows->insert(salesRows->end(), std::max<std::size_t>(row.pairs.size(), 1), row.sales);
         QMetaObject::invokeMethod(
-            this, [this, lines = std::move(lines), counts]() mutable { showLines(std::move(lines), counts); },
+            this,
+            [this, lines = std::move(lines), salesRows = std::move(salesRows), counts]() mutable {
+                showLines(std::move(lines), std::move(salesRows), counts);
+            },
             Qt::QueuedConnection);
     });
 }
@@ -172,6 +187,24 @@ QString PreviewWindow::carrierToAdd() const {
     return code.isEmpty() ? carrier : QString();
 }
 
+void PreviewWindow::setRowAction(std::function<void(RowId)> action) {
+    m_rowAction = std::move(action);
+}
+
+void PreviewWindow::activateLine(int row) {
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    m_table->selectRow(row);
+    if (!carrierToAdd().isEmpty()) {
+        if (m_carrierAction)
+            m_carrierAction(carrierToAdd());
+        return;
+    }
+    const auto line = static_cast<std::size_t>(m_model->order()[static_cast<std::size_t>(row)]);
+    if (m_rowAction && m_salesRows && line < m_salesRows->size())
+        m_rowAction((*m_salesRows)[line]);
+}
+
 void PreviewWindow::updateCarrierButton() {
     m_addCarrier->setEnabled(m_carrierAction && !carrierToAdd().isEmpty());
 }
@@ -184,7 +217,9 @@ void PreviewWindow::showProgress() {
     m_progress->setValue(m_buildProgress->done.load(std::memory_order_relaxed));
 }
 
-void PreviewWindow::showLines(std::shared_ptr<const TextLines> lines, const QString& counts) {
+void PreviewWindow::showLines(std::shared_ptr<const TextLines> lines,
+                              std::shared_ptr<const std::vector<RowId>> salesRows, const QString& counts) {
+    m_salesRows = std::move(salesRows);
     m_progressTimer.stop();
     m_progress->hide();
     m_counts = counts;
@@ -240,21 +275,33 @@ void PreviewWindow::showCounts() {
     updateCarrierButton();
 }
 
-std::optional<std::filesystem::path> PreviewWindow::exportShown() {
-    const TextLines shown = m_lines ? m_model->shownLines() : TextLines();
-    auto file = exportCsv(m_exportFolder, "匹配预览", tableCsv(previewColumnCaptions(), shown), shown.size(),
-                          *m_status);
-    if (file)
-        emit exported(QString::fromStdString(file->string()));
-    return file;
+void PreviewWindow::exportShown() {
+    startExport(false);
 }
 
-std::optional<std::filesystem::path> PreviewWindow::exportShownAsWorkbook() {
-    const TextLines shown = m_lines ? m_model->shownLines() : TextLines();
-    auto file = exportWorkbook(m_exportFolder, "匹配预览", previewColumnCaptions(), shown, *m_status);
-    if (file)
-        emit exported(QString::fromStdString(file->string()));
-    return file;
+void PreviewWindow::exportShownAsWorkbook() {
+    startExport(true);
+}
+
+void PreviewWindow::startExport(bool workbook) {
+    // The lines are shared and never change; the order shown is a copy of row numbers.
+    auto lines = m_lines ? m_lines : std::make_shared<const TextLines>();
+    std::vector<int> order = m_lines ? m_model->order() : std::vector<int>();
+    const QString busy = QStringLiteral("正在导出 %1 条…").arg(order.size());
+    m_exports->start(busy, [lines = std::move(lines), order = std::move(order), folder = m_exportFolder,
+                            workbook](std::stop_token stop) {
+        TextLines shown;
+        shown.reserve(order.size());
+        for (const int line : order) {
+            if (stop.stop_requested())
+                return TableExportOutcome{};
+            shown.push_back((*lines)[static_cast<std::size_t>(line)]);
+        }
+        const ExportWritten written =
+            workbook ? writeWorkbook(folder, "匹配预览", previewColumnCaptions(), shown)
+                     : writeCsv(folder, "匹配预览", tableCsv(previewColumnCaptions(), shown));
+        return TableExportOutcome{written.file, written.text(shown.size())};
+    });
 }
 
 } // namespace dropship

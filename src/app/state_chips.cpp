@@ -124,7 +124,7 @@ void StateChips::exportUnmatched() {
         }
         if (stop.stop_requested())
             return;
-        const WorkbookWritten written = writeWorkbook(folder, "未匹配订单", unmatchedCaptions(), lines);
+        const ExportWritten written = writeWorkbook(folder, "未匹配订单", unmatchedCaptions(), lines);
         const QString told = written.text(lines.size());
         QMetaObject::invokeMethod(
             this,

@@ -6,7 +6,6 @@
 #include "text/gbk.h"
 
 #include <QHeaderView>
-#include <QLabel>
 #include <QTableWidget>
 
 namespace dropship {
@@ -41,24 +40,19 @@ void fillTable(QTableWidget& table, const std::vector<std::vector<std::string>>&
     table.resizeColumnsToContents();
 }
 
-std::optional<std::filesystem::path> exportCsv(const std::filesystem::path& folder,
-                                               const std::string& utf8BaseName, const std::string& csv,
-                                               std::size_t lines, QLabel& status) {
+ExportWritten writeCsv(const std::filesystem::path& folder, const std::string& utf8BaseName,
+                       const std::string& csv) {
     const std::filesystem::path file = folder / (utf8BaseName + dateTimeText(currentDateTime(), 3) + ".csv");
     AtomicFileWriter writer(file);
     writer.append(csv);
-    const std::string error = writer.commit();
-    if (!error.empty()) {
-        status.setText(QStringLiteral("导出失败：") + QString::fromStdString(error));
-        return std::nullopt;
-    }
-    status.setText(QStringLiteral("已导出 %1 条到 ").arg(lines) + QString::fromStdString(file.string()));
-    return file;
+    if (std::string error = writer.commit(); !error.empty())
+        return {std::nullopt, std::move(error), 0};
+    return {file, std::string(), 0};
 }
 
-WorkbookWritten writeWorkbook(const std::filesystem::path& folder, const std::string& utf8BaseName,
-                              const std::vector<std::string>& utf8Captions,
-                              const std::vector<std::vector<std::string>>& gbkLines) {
+ExportWritten writeWorkbook(const std::filesystem::path& folder, const std::string& utf8BaseName,
+                            const std::vector<std::string>& utf8Captions,
+                            const std::vector<std::vector<std::string>>& gbkLines) {
     Sheet sheet;
     for (std::size_t column = 0; column < utf8Captions.size(); ++column)
         sheet.set(0, static_cast<int>(column), SheetCell{utf8Captions[column], CellKind::Text});
@@ -82,23 +76,13 @@ WorkbookWritten writeWorkbook(const std::filesystem::path& folder, const std::st
     return {file, std::string(), written.cutRows.size()};
 }
 
-QString WorkbookWritten::text(std::size_t lines) const {
+QString ExportWritten::text(std::size_t lines) const {
     if (!file)
         return QStringLiteral("导出失败：") + QString::fromStdString(error);
     QString told = QStringLiteral("已导出 %1 条到 ").arg(lines) + QString::fromStdString(file->string());
     if (cutLines > 0)
         told += QStringLiteral("（%1 条有内容超过一格能放的 32767 个字，已截断）").arg(cutLines);
     return told;
-}
-
-std::optional<std::filesystem::path> exportWorkbook(const std::filesystem::path& folder,
-                                                    const std::string& utf8BaseName,
-                                                    const std::vector<std::string>& utf8Captions,
-                                                    const std::vector<std::vector<std::string>>& gbkLines,
-                                                    QLabel& status) {
-    const WorkbookWritten written = writeWorkbook(folder, utf8BaseName, utf8Captions, gbkLines);
-    status.setText(written.text(gbkLines.size()));
-    return written.file;
 }
 
 } // namespace dropship

@@ -24,6 +24,8 @@ class LineTableModel : public QAbstractTableModel {
     const std::shared_ptr<const TextLines>& lines() const { return m_lines; }
     // The lines shown, in the order shown (copies of their cells).
     TextLines shownLines() const;
+    // Which of the lines show, in the order shown.
+    const std::vector<int>& order() const { return m_order; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
 #include <sys/stat.h>
@@ -99,10 +100,17 @@ class JournalWindowTest : public QObject {
         table->sortItems(1, Qt::DescendingOrder);
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("2001"));
 
-        const std::optional<std::filesystem::path> exported = journalWindow->exportShown();
-        QVERIFY(exported);
-        QCOMPARE(exported->parent_path(), std::filesystem::path(folder.path().toStdString()));
-        const std::string csv = gbkToUtf8(fileBytes(*exported).toStdString());
+        // Written on a thread of its own: the buttons wait meanwhile, the outcome follows.
+        QSignalSpy finished(journalWindow, &JournalWindow::exportFinished);
+        auto* csvButton = child<QPushButton>(*journalWindow, QStringLiteral("导出CSV"));
+        csvButton->click();
+        QVERIFY(!csvButton->isEnabled());
+        QCOMPARE(journalWindow->status()->text(), QStringLiteral("正在导出 2 条…"));
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(csvButton->isEnabled());
+        const std::filesystem::path exported = finished[0][0].toString().toStdString();
+        QCOMPARE(exported.parent_path(), std::filesystem::path(folder.path().toStdString()));
+        const std::string csv = gbkToUtf8(fileBytes(exported).toStdString());
         QVERIFY(csv.find("\"1001\"") != std::string::npos);
         QVERIFY(csv.find("\"2001\"") != std::string::npos);
         QVERIFY(csv.find("\"1002\"") == std::string::npos); // filtered out by its waybill

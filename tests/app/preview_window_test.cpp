@@ -1,7 +1,9 @@
 // 预览匹配 in the window: the button next to 批量发货 shows what a run would do, sortable,
 // filterable and exported; nothing is shipped or written into the lists.
 
+#include "app/desk_summary_watch.h"
 #include "app/preview_window.h"
+#include "app/table_export_runner.h"
 #include "app_test_support.h"
 #include "listmodel/line_table_model.h"
 #include "model/order_columns.h"
@@ -14,7 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 
 namespace dropship::test {
@@ -90,13 +95,25 @@ class PreviewWindowTest : public QObject {
         QTRY_VERIFY(preview->isSettled());
         QCOMPARE(table->rowCount(), 1);
         QCOMPARE(preview->status()->text(), QStringLiteral("共 4 条，显示 1 条"));
-        const std::optional<std::filesystem::path> exported = preview->exportShown();
-        QVERIFY(exported);
-        const std::string csv = gbkToUtf8(fileBytes(*exported).toStdString());
+        // Written on a thread of its own: the buttons wait, a bar runs, the outcome follows.
+        QSignalSpy finished(preview, &PreviewWindow::exportFinished);
+        auto* csvButton = child<QPushButton>(*preview, QStringLiteral("导出CSV"));
+        csvButton->click();
+        QVERIFY(finished.isEmpty());
+        QVERIFY(!csvButton->isEnabled());
+        QVERIFY(preview->exports()->bar()->isVisible());
+        QCOMPARE(preview->status()->text(), QStringLiteral("正在导出 1 条…"));
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(csvButton->isEnabled());
+        QVERIFY(!preview->exports()->bar()->isVisible());
+        const std::filesystem::path exported = finished[0][0].toString().toStdString();
+        QVERIFY(!exported.empty());
+        const std::string csv = gbkToUtf8(fileBytes(exported).toStdString());
         QVERIFY(csv.find("\"YT0000000000002\"") != std::string::npos);
         QVERIFY(csv.find("\"YT0000000000001\"") == std::string::npos);
         // The workbook holds the same lines under the captions, every cell as text.
         child<QPushButton>(*preview, QStringLiteral("导出Excel"))->click();
+        QTRY_COMPARE(finished.count(), 2);
         const QString status = preview->status()->text();
         QVERIFY2(status.startsWith(QStringLiteral("已导出 1 条到 ")) &&
                      status.endsWith(QStringLiteral(".xlsx")),
@@ -125,6 +142,62 @@ class PreviewWindowTest : public QObject {
         preview->close();
         QTRY_VERIFY(!closed);
         QVERIFY(lines.expired());
+    }
+
+    // A double click on a line shows its order in the sales list, the row selected, even when a state
+    // chip had narrowed the list; on a line whose carrier the table lacks it opens the carrier table
+    // instead.
+    void aDoubleClickShowsTheLinesOrderInTheList() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        TestWindow window(windowConfig(folder));
+        window.show();
+        for (const auto& [order, name, mobile] :
+             {std::tuple{"1001", "张三", "13800001111"}, std::tuple{"1002", "李四", "13900002222"},
+              std::tuple{"1003", "王五", "13700003333"}})
+            addRow(window.sales(), {{SalesColumn::OrderTime, "2024-05-01 10:00:00"},
+                                    {SalesColumn::OrderNumber, order},
+                                    {SalesColumn::Recipient, name},
+                                    {SalesColumn::Mobile, mobile}});
+        addRow(window.purchases(), {{PurchaseColumn::OrderTime, "2024-05-02 10:00:00"},
+                                    {PurchaseColumn::Recipient, "王五"},
+                                    {PurchaseColumn::Mobile, "137****3333"},
+                                    {PurchaseColumn::WaybillNumber, "JT1234567890123"},
+                                    {PurchaseColumn::Carrier, "某某快运"}});
+        // Narrowed to the orders to ship, which 1002 is not.
+        QTRY_VERIFY_WITH_TIMEOUT(window.deskSummary().latest() && window.deskSummary().isSettled(), 10000);
+        child<QPushButton>(window, QStringLiteral("状态_待发货"))->click();
+        child<QPushButton>(window, QStringLiteral("按钮预览匹配"))->click();
+        auto* preview = window.findChild<PreviewWindow*>(QStringLiteral("匹配预览窗口"));
+        QVERIFY(preview);
+        QTRY_VERIFY(preview->isSettled());
+        preview->table()->sortByColumn(0, Qt::DescendingOrder); // lines in another order than the list's
+        QTRY_VERIFY(preview->isSettled());
+        QTableView* table = preview->table();
+        int line = -1;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            if (table->model()->index(row, 0).data().toString() == QStringLiteral("1002"))
+                line = row;
+        QCOMPARE(line, 1);
+        auto* tabs = child<QTabWidget>(window, QStringLiteral("选择夹1"));
+        tabs->setCurrentIndex(0);
+        // A double click as the view receives it: the press that makes the line current, then the
+        // double click on it.
+        const auto doubleClick = [table](int row) {
+            const QPoint at = table->visualRect(table->model()->index(row, 0)).center();
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+        };
+        doubleClick(line);
+        QCOMPARE(tabs->currentIndex(), 2);
+        QCOMPARE(window.currentSalesRow(), 1);
+        QVERIFY(!window.findChild<QWidget*>(QStringLiteral("快递公司表窗口")));
+
+        // 1003's carrier is not in the table: its line opens the carrier table with the name.
+        const int unknown = 0;
+        QCOMPARE(table->model()->index(unknown, 0).data().toString(), QStringLiteral("1003"));
+        doubleClick(unknown);
+        QTRY_VERIFY(window.findChild<QWidget*>(QStringLiteral("快递公司表窗口")));
     }
 
     // Closing the window while the preview is still being worked out stops that work; nothing
