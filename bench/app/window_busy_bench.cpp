@@ -1,8 +1,9 @@
 // How long the window's thread is busy at a stretch while the owner works on 100,000-row lists (the
 // sales list and the purchase list, most sales paired with a purchase): opening 预览匹配, typing in
 // its filter, the confirmation before 批量发货, sorting a list, typing in a list's search box,
-// 删除全部 and undo on a sorted view, the state chips above the sales list and the summary behind
-// them and the 概览 tab, 导出到EXCEL of the purchase list and 导出未匹配订单.
+// 删除全部 and undo on a sorted view (the copy kept before the removal included), the state chips
+// above the sales list and the summary behind them and the 概览 tab, 导出到EXCEL of the purchase
+// list, 导出未匹配订单 and the preview's own exports.
 //
 // A stretch is a time in which the thread does not turn to its event queue: what the owner sees as
 // a frozen window. Each benchmark
@@ -427,6 +428,27 @@ void BM_DeleteAllOnSortedView(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteAllOnSortedView)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// 删除全部 on a list no save has written (the file is not current), until the copy kept before the
+// removal is written and flushed: the copy's own time shows in total_ms, not in longest_busy_ms.
+void BM_DeleteAllWithCopyOfUnsavedList(benchmark::State& state) {
+    Desk& shared = desk();
+    for (auto _ : state) {
+        shared.restoreRows();
+        shared.window->sales().setCell(0, SalesColumn::Message, std::to_string(state.iterations()));
+        settle();
+        QAction* deleteAll = shared.window->findChild<QMenu*>(QStringLiteral("卖家菜单"))
+                                 ->findChild<QAction*>(QStringLiteral("删除全部"));
+        const Timing timing = timeCommand([deleteAll] { deleteAll->trigger(); },
+                                          [&] {
+                                              return shared.salesView()->model()->rowCount() == 0 &&
+                                                     shared.window->removalCopies().isIdle();
+                                          });
+        report(state, timing);
+    }
+    shared.restoreRows();
+}
+BENCHMARK(BM_DeleteAllWithCopyOfUnsavedList)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void BM_UndoDeleteAllOnSortedView(benchmark::State& state) {
     Desk& shared = desk();
     for (auto _ : state) {
@@ -527,6 +549,32 @@ void BM_ExportUnmatched(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ExportUnmatched)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// 导出CSV and 导出Excel of the 100,000-line match preview, until the outcome shows.
+void BM_ExportPreview(benchmark::State& state) {
+    Desk& shared = desk();
+    shared.restoreRows();
+    closePreview();
+    auto* open = shared.window->findChild<QPushButton*>(QStringLiteral("按钮预览匹配"));
+    timeCommand([open] { open->click(); },
+                [] {
+                    QDialog* preview = openPreview();
+                    return preview && previewTable(preview)->model()->rowCount() > 0;
+                });
+    QDialog* preview = openPreview();
+    auto* status = preview->findChild<QLabel*>(QStringLiteral("状态"));
+    const QString button = state.range(0) == 0 ? QStringLiteral("导出CSV") : QStringLiteral("导出Excel");
+    auto* exportButton = preview->findChild<QPushButton*>(button);
+    for (auto _ : state) {
+        const Timing timing =
+            timeCommand([exportButton] { exportButton->click(); },
+                        [&] { return status->text().startsWith(QStringLiteral("已导出")); });
+        report(state, timing);
+        status->clear();
+    }
+    closePreview();
+}
+BENCHMARK(BM_ExportPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace dropship
