@@ -1,7 +1,6 @@
 #include "sales/address_with_postcode.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace dropship {
@@ -24,7 +23,8 @@ const std::string kAddress = "浙江省 杭州市 西湖区 文三路1号";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddressWithPostcode,
-    testing::Values(PostcodeCase{"WrittenByTheQuery", addressWithPostcode(kAddress, "310000"), kAddress, true},
+    testing::Values(PostcodeCase{"WrittenByTheQuery", addressWithPostcode(kAddress, "310000"), kAddress,
+                                 true},
                     PostcodeCase{"FiveDigits", addressWithPostcode(kAddress, "31000"), kAddress, false},
                     PostcodeCase{"SevenDigits", addressWithPostcode(kAddress, "3100001"), kAddress, false},
                     PostcodeCase{"NotDigits", kAddress + "31000X", kAddress, false},
