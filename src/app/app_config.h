@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct AppConfig {
     std::filesystem::path viewSettingsFile;
     // Runs instead of the browser start-up when set (tests that watch the start-up's order).
     std::function<void()> browserStartOverride;
+    // Runs on the thread that reads the list files at start, before it reads them (tests hold the
+    // read there to see the window while its lists are not in). It must return once stop is asked.
+    std::function<void(std::stop_token stop)> beforeListsRead;
     // The clock of the schedule. Null: the machine's.
     Clock* clock = nullptr;
     // The file the shop's preferences (the 1688 box, the schedule) are kept in. Empty: the shop's own,

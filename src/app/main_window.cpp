@@ -18,7 +18,6 @@
 #include "model/list_file.h"
 #include "model/order_columns.h"
 #include "shipping/carrier_file.h"
-#include "shipping/journal_rows.h"
 #include "text/date_time_text.h"
 #include "text/gbk_qstring.h"
 #include "text/text_ops.h"
@@ -76,6 +75,7 @@ MainWindow::~MainWindow() {
     m_batchCount.reset(); // its count posts to the window
     m_app.listSaver()->set({});
     saveListsOnce();
+    stopListRead();
     // From here no job reaches the window; the jobs are stopped and let go.
     m_poster->detach();
     m_monitor.reset();
@@ -200,18 +200,8 @@ void MainWindow::wireJobs() {
 }
 
 void MainWindow::startUp() {
-    loadListsAtStart();
-    m_purchaseModel->flushChanges();
-    m_salesModel->flushChanges();
-    m_savedChanges = {m_purchases->changeCount(), m_sales->changeCount()};
-    // The lists may lack shipments the journal holds (a kill before their save): written back as
-    // changes, so that the next save keeps them.
-    std::string journalError;
-    if (!writeJournalIntoLists(config().workingFolder / kShippingJournalFile, *m_sales, *m_purchases,
-                               journalError))
-        qWarning("dropship-desk: the shipping journal could not be read: %s", journalError.c_str());
-    m_purchaseModel->flushChanges();
-    m_salesModel->flushChanges();
+    // The lists come in the background: the window shows at once, however long they are.
+    beginListRead();
     // A line of the owner's carrier file that is no rule is skipped; the log says which.
     const CarrierFileRead carriers = readCarrierFile(config().workingFolder / kCarrierFile);
     for (const CarrierFileProblem& problem : carriers.problems) {
@@ -226,6 +216,7 @@ void MainWindow::startUp() {
         m_columnLetters[letter] = std::string(1, static_cast<char>('a' + letter));
     m_ui.address->setText(QString::fromStdString(config().endpoints.sellerWorkbench) +
                           QStringLiteral("/seller_admin.htm?"));
+    // The login page needs no list: it loads while they are read.
     m_app.startBrowsers(*m_ui.loginBrowser, *m_ui.hiddenBrowser);
 }
 
@@ -242,10 +233,17 @@ void MainWindow::saveListsOnce() {
     if (m_listsSaved)
         return;
     m_listsSaved = true;
+    if (!m_listsLoaded) {
+        stopListRead();
+        return;
+    }
     saveLists();
 }
 
 bool MainWindow::saveLists(bool onlyChanged) {
+    // Lists not read yet are empty, not the owner's: saving them would wipe the files.
+    if (!m_listsLoaded)
+        return true;
     QStringList failures;
     const auto now = wallNow();
     const std::filesystem::path backups = backupFolder();

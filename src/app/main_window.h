@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 class QAction;
 class QCheckBox;
@@ -52,6 +53,7 @@ class HandoffPresenter;
 class JobChain;
 class JobController;
 class JobMonitor;
+struct ListsAtStart;
 class LatestWork;
 class ListSearchBar;
 class OrderTableModel;
@@ -124,8 +126,12 @@ class MainWindow : public QWidget, public CommandViews {
 
     // The save at the end of the program: both lists, purchase list first, once however the
     // program ends (window closed, quit, termination signal). A file that cannot be written is
-    // reported to the user.
+    // reported to the user. While the lists are still being read it saves nothing: the read stops,
+    // and the files stay as they are.
     void saveListsOnce();
+    // The list files are read in the background from the window's start; until their rows are in,
+    // the commands that read or change the lists are disabled and nothing saves a list.
+    bool listsAreLoaded() const { return m_listsLoaded; }
     // An unattended run: a list that cannot be saved is told on the standard error stream and in
     // the activity log only, never in a box that nobody would answer.
     void setUnattended(bool unattended) { m_unattended = unattended; }
@@ -153,9 +159,12 @@ class MainWindow : public QWidget, public CommandViews {
     // A list file could not be written (the file on disk is the old one); message says which and
     // why, in the owner's words.
     void listSaveFailed(const QString& message);
+    // The rows of both list files are in the window's lists (once, after the window first painted).
+    void listsLoaded();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     struct Controls {
@@ -230,7 +239,13 @@ class MainWindow : public QWidget, public CommandViews {
     // main_window_backups.cpp
     std::chrono::system_clock::time_point wallNow() const;
     std::filesystem::path backupFolder() const;
-    void loadListsAtStart();
+    // Starts the read of both list files off the window's thread; fillListsAtStart moves the rows
+    // in once they are read and the window has painted.
+    void beginListRead();
+    void receiveListsAtStart(std::shared_ptr<ListsAtStart> lists);
+    void fillListsAtStart();
+    void stopListRead();
+    void setListCommandsEnabled(bool enabled);
     void keepCopyBeforeRemoval(const OrderList& list);
     // main_window_lists.cpp
     void setUpListViews();
@@ -306,6 +321,11 @@ class MainWindow : public QWidget, public CommandViews {
     std::array<std::uint64_t, 2> m_savedChanges{};  // purchase, sales: changeCount() at the last save
     std::unique_ptr<LatestWork> m_batchCount;       // the counts of the confirmation before a batch run
     std::unique_ptr<RemovalCopies> m_removalCopies; // made at the first removal
+    bool m_listsLoaded = false;
+    bool m_listReadStopped = false;            // the program ends: what is read is dropped
+    bool m_painted = false;                    // the window has painted once
+    std::shared_ptr<ListsAtStart> m_readLists; // read, waiting for the first paint
+    std::jthread m_listRead;                   // reads the list files at start
 };
 
 } // namespace dropship

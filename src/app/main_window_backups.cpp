@@ -1,19 +1,30 @@
-// The list files at start and before rows go: leftovers of a killed save removed, a damaged file
-// read whole with its original kept and the owner told, and a dated copy of a list before a command
-// removes its rows.
+// The list files at start and before rows go: both files read in the background while the window
+// shows (leftovers of a killed save removed, a damaged file read whole with its original kept and the
+// owner told), their rows moved into the window's lists after its first paint, and a dated copy of a
+// list before a command removes its rows.
 
 #include "app/list_copy.h"
+#include "app/lists_at_start.h"
 #include "app/main_window.h"
 #include "clock/clock.h"
+#include "guicall/gui_poster.h"
+#include "listmodel/order_table_model.h"
 #include "model/list_backup.h"
 #include "model/list_file.h"
+#include "shipping/shipping_journal.h"
 #include "text/gbk.h"
 
+#include <QPointer>
+#include <QStatusBar>
 #include <QStringList>
+#include <QTabWidget>
+#include <QTimer>
 
 namespace dropship {
 
 namespace {
+
+const QString kReadingLists = QStringLiteral("正在读取列表…");
 
 // What the owner is told of a list file the load had to mend, and where its original is.
 QString repairNotice(const std::filesystem::path& file, const LoadedList& loaded) {
@@ -49,20 +60,99 @@ std::filesystem::path MainWindow::backupFolder() const {
     return config().workingFolder / kBackupFolder;
 }
 
-void MainWindow::loadListsAtStart() {
-    const auto now = wallNow();
-    for (const std::filesystem::path& folder : {config().workingFolder, backupFolder()})
-        removeStaleTemporaries(folder, now);
-    for (const auto& [list, name] :
-         {std::pair{m_purchases.get(), kPurchaseListFile}, std::pair{m_sales.get(), kSalesListFile}}) {
-        const std::filesystem::path file = config().workingFolder / name;
-        const LoadedList loaded = loadListKeepingDamaged(*list, file, backupFolder(), now);
-        if (!loaded.load.needsRepair())
+void MainWindow::beginListRead() {
+    setListCommandsEnabled(false);
+    m_ui.statusBar->showMessage(kReadingLists);
+    ListsAtStartPlace place{config().workingFolder,
+                            backupFolder(),
+                            config().workingFolder / kShippingJournalFile,
+                            wallNow(),
+                            m_purchases->columnCount(),
+                            m_sales->columnCount(),
+                            config().beforeListsRead};
+    m_listRead = std::jthread([place = std::move(place), poster = m_poster,
+                               window = QPointer<MainWindow>(this)](std::stop_token stop) {
+        std::shared_ptr<ListsAtStart> lists = readListsAtStart(place, stop);
+        if (lists)
+            poster->post([window, lists] {
+                if (window)
+                    window->receiveListsAtStart(lists);
+            });
+    });
+}
+
+void MainWindow::receiveListsAtStart(std::shared_ptr<ListsAtStart> lists) {
+    assertOnThreadOf(this);
+    if (m_listReadStopped || m_listsLoaded)
+        return;
+    m_readLists = std::move(lists);
+    // After the first paint: the owner sees the window first, then the rows. A window shown but
+    // never painted (started minimised) gets them a moment later all the same.
+    if (isVisible() && !isMinimized() && !m_painted) {
+        QTimer::singleShot(std::chrono::seconds(1), this, &MainWindow::fillListsAtStart);
+        return;
+    }
+    fillListsAtStart();
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (m_painted)
+        return;
+    m_painted = true;
+    if (m_readLists) // not inside the paint: on the next turn of the event loop
+        QTimer::singleShot(0, this, &MainWindow::fillListsAtStart);
+}
+
+void MainWindow::fillListsAtStart() {
+    if (!m_readLists || m_listReadStopped || m_listsLoaded)
+        return;
+    const std::shared_ptr<ListsAtStart> lists = std::exchange(m_readLists, nullptr);
+    // What the journal wrote back is not in the files yet, nor is a row put in a list before its
+    // file was read: the next save must write them.
+    const bool purchasesAsInTheFile = !lists->purchasesChangedByJournal && m_purchases->changeCount() == 0;
+    const bool salesAsInTheFile = !lists->salesChangedByJournal && m_sales->changeCount() == 0;
+    // A move of the packed rows, not a copy of their cells: the window's thread stays free.
+    m_purchases->appendRows(std::move(lists->purchases));
+    m_sales->appendRows(std::move(lists->sales));
+    m_purchaseModel->flushChanges();
+    m_salesModel->flushChanges();
+    constexpr std::uint64_t kNotInTheFile = ~std::uint64_t{0};
+    m_savedChanges = {purchasesAsInTheFile ? m_purchases->changeCount() : kNotInTheFile,
+                      salesAsInTheFile ? m_sales->changeCount() : kNotInTheFile};
+    if (!lists->journalError.empty())
+        qWarning("dropship-desk: the shipping journal could not be read: %s", lists->journalError.c_str());
+    m_listsLoaded = true;
+    if (m_ui.statusBar->currentMessage() == kReadingLists)
+        m_ui.statusBar->clearMessage();
+    setListCommandsEnabled(true);
+    showRowCounts();
+    for (const auto& [loaded, name] :
+         {std::pair{&lists->purchaseLoad, kPurchaseListFile}, std::pair{&lists->salesLoad, kSalesListFile}}) {
+        if (!loaded->load.needsRepair())
             continue;
-        const QString notice = repairNotice(file, loaded);
+        const QString notice = repairNotice(config().workingFolder / name, *loaded);
         qWarning("%s", qUtf8Printable(notice)); // also where an unattended run is read
         showWarning(utf8ToGbk(notice.toStdString()));
     }
+    emit listsLoaded();
+}
+
+void MainWindow::stopListRead() {
+    m_listReadStopped = true;
+    m_readLists.reset();
+    if (m_listRead.joinable()) {
+        // The read looks at the stop before each file: the join waits for one file at most.
+        m_listRead.request_stop();
+        m_listRead.join();
+    }
+}
+
+// The commands that read or change the lists wait for them: the list tabs and the overview are
+// disabled until the rows are in (the login tab, the menus of the shop and the view stay usable).
+void MainWindow::setListCommandsEnabled(bool enabled) {
+    for (int tab = 1; tab < m_ui.tabs->count(); ++tab)
+        m_ui.tabs->widget(tab)->setEnabled(enabled);
 }
 
 void MainWindow::keepCopyBeforeRemoval(const OrderList& list) {

@@ -137,6 +137,11 @@ void MainWindow::watchJobs() {
 }
 
 void MainWindow::showRowCounts() {
+    if (!m_listsLoaded) { // not "0 行": the owner's rows are on their way
+        m_ui.purchaseRows->setText(QStringLiteral("买家订单 读取中"));
+        m_ui.salesRows->setText(QStringLiteral("卖家订单 读取中"));
+        return;
+    }
     m_ui.purchaseRows->setText(QStringLiteral("买家订单 %1 行").arg(m_purchaseModel->rowCount()));
     m_ui.salesRows->setText(QStringLiteral("卖家订单 %1 行").arg(m_salesModel->rowCount()));
 }

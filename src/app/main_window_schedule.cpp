@@ -43,7 +43,8 @@ void MainWindow::wireChain() {
     m_scheduledRun =
         std::make_unique<RunRecorder>(config().workingFolder, QStringLiteral("定时自动运行"), clock);
     m_schedule = new ChainSchedule(
-        clock, [this] { return m_jobs->anyRunning() || m_chain->isRunning(); },
+        // A run that falls due while the lists are still being read waits for them like for a job.
+        clock, [this] { return !m_listsLoaded || m_jobs->anyRunning() || m_chain->isRunning(); },
         [this] {
             // A window left open for days must still ask for the right days.
             fillDateBoxes();

@@ -37,6 +37,17 @@ UnattendedRun::~UnattendedRun() {
 }
 
 void UnattendedRun::begin() {
+    // The steps read and write the lists: the run waits until the window's lists are in.
+    if (!m_window.listsAreLoaded()) {
+        if (!m_waitingForLists)
+            connect(&m_window, &MainWindow::listsLoaded, this, &UnattendedRun::begin,
+                    Qt::SingleShotConnection);
+        m_waitingForLists = true;
+        return;
+    }
+    if (m_begun || m_finished)
+        return;
+    m_begun = true;
     m_record.begin();
     m_window.setUnattended(true);
     // A verification code or an ended session waits this long for a person, then ends the run.

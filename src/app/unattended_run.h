@@ -29,7 +29,8 @@ class UnattendedRun : public QObject {
     UnattendedRun(Application& app, MainWindow& window, RunOptions options, QObject* parent = nullptr);
     ~UnattendedRun() override;
 
-    // Starts waiting for the session (and signs on to the simulator when asked to).
+    // Starts waiting for the session (and signs on to the simulator when asked to), once the
+    // window's lists are in: called while they are still being read, it waits for them first.
     void begin();
     // How often the cookie store is looked at while waiting (tests make it short).
     void setSessionPollInterval(std::chrono::milliseconds interval) { m_poll.setInterval(interval); }
@@ -56,6 +57,8 @@ class UnattendedRun : public QObject {
     std::chrono::steady_clock::time_point m_loginDeadline;
     std::jthread m_signOn;
     bool m_finished = false;
+    bool m_waitingForLists = false;
+    bool m_begun = false;
     std::optional<RunExitCode> m_endedWith;
     QString m_saveFailure; // the last failed save's message, empty while every save went through
     std::optional<bool> m_wholesaleBefore; // 选择框1 before --with-1688 ticked it for the run

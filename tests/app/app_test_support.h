@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the window tests: a window in a temporary folder, pacing scaled down, no web pages.
 
+#include "app/job_chain.h"
 #include "app/main_window.h"
 #include "browser/settings_store.h"
 #include "clock/manual_clock.h"
@@ -11,11 +12,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace dropship::test {
 
@@ -70,10 +74,36 @@ struct OwnedApplication {
     std::unique_ptr<Application> m_ownedApp;
 };
 
+// Waits (running the event loop) until the window's lists are in: the window reads its list files
+// in the background from its start. False when they did not come within the time.
+[[nodiscard]] inline bool waitForLists(MainWindow& window, int timeoutMs = 30000) {
+    if (window.listsAreLoaded())
+        return true;
+    QSignalSpy loaded(&window, &MainWindow::listsLoaded);
+    return loaded.wait(timeoutMs) || window.listsAreLoaded();
+}
+
+// Whether a test window is handed over with its lists in (most tests), or as it is at its start.
+enum class ListsAtHandover { Loaded, AsStarted };
+
 class TestWindow : private OwnedApplication, public MainWindow {
   public:
-    explicit TestWindow(AppConfig config) : OwnedApplication(std::move(config)), MainWindow(*m_ownedApp) {}
+    explicit TestWindow(AppConfig config, ListsAtHandover lists = ListsAtHandover::Loaded)
+        : OwnedApplication(std::move(config)), MainWindow(*m_ownedApp) {
+        if (lists == ListsAtHandover::Loaded && !waitForLists(*this))
+            QFAIL("the window's lists were not read");
+    }
 };
+
+// Routines for the jobs of the chain that only note, in ran, which job ran.
+inline void setRecordingRoutines(MainWindow& window, std::vector<JobKind>& ran, std::mutex& mutex) {
+    for (JobKind kind : kChainOrder)
+        window.setJobRoutine(kind, [kind, &ran, &mutex](JobContext& job) {
+            std::lock_guard lock(mutex);
+            ran.push_back(kind);
+            job.enableStartButton();
+        });
+}
 
 template <class T> T* child(QObject& window, const QString& name) {
     return window.findChild<T*>(name);

@@ -100,6 +100,7 @@ class BatchConfirmationTest : public QObject {
         app.registerMarketplaceJobs();
         MainWindow window(app);
         window.show();
+        QVERIFY(waitForLists(window));
         fillLists(window);
         const auto salesBefore = window.sales().snapshot();
         const auto purchasesBefore = window.purchases().snapshot();

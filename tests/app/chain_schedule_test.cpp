@@ -37,15 +37,6 @@ class ChainScheduleTest : public QObject {
     ManualClock& clock() { return m_place->clock; }
     AppConfig config() { return m_place->config(); }
 
-    void setRecordingRoutines(MainWindow& window, std::vector<JobKind>& ran, std::mutex& mutex) {
-        for (JobKind kind : kChainOrder)
-            window.setJobRoutine(kind, [kind, &ran, &mutex](JobContext& job) {
-                std::lock_guard lock(mutex);
-                ran.push_back(kind);
-                job.enableStartButton();
-            });
-    }
-
   private slots:
     void init() {
         m_place = std::make_unique<ClockedPlace>();

@@ -71,6 +71,8 @@ class HandoffWindowTest : public QObject {
             app->registerMarketplaceJobs();
             window = std::make_unique<MainWindow>(*app);
             window->show();
+            if (!waitForLists(*window))
+                QFAIL("the window's lists were not read");
         }
         ~Desk() { window.reset(); }
         QTemporaryDir folder;

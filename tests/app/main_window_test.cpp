@@ -289,7 +289,8 @@ class MainWindowTest : public QObject {
         app = std::make_unique<Application>(config);
         MainWindow window(*app);
         QCOMPARE(browserSteps, 1);
-        QCOMPARE(rowsAtBrowserStep, 4); // the lists are loaded before the browsers start
+        QCOMPARE(rowsAtBrowserStep, 0); // the browsers start at once, the lists come in the background
+        QVERIFY(waitForLists(window));
         QCOMPARE(window.purchases().rowCount(), 3);
         QCOMPARE(window.sales().rowCount(), 1);
         auto* model = purchaseView(window)->model();

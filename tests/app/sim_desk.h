@@ -44,6 +44,8 @@ class SimDesk {
         m_window = std::make_unique<MainWindow>(*m_app);
         if (setup.show)
             m_window->show();
+        if (!waitForLists(*m_window))
+            QFAIL("the window's lists were not read");
         if (setup.logIn == SimDeskSetup::LogIn::ThroughLoginPage) {
             logInThroughLoginBrowser(*m_window);
             if (!QTest::currentTestFailed())

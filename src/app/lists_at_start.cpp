@@ -1,0 +1,58 @@
+#include "app/lists_at_start.h"
+
+#include "model/list_file.h"
+#include "shipping/journal_rows.h"
+
+#include <vector>
+
+namespace dropship {
+
+RowBatch rowsOf(const OrderList& list) {
+    RowBatch rows(list.columnCount());
+    rows.reserve(static_cast<std::size_t>(list.rowCount()));
+    std::vector<std::uint32_t> cellEnds;
+    list.forEachRow([&](const PackedRow& row) {
+        const std::string_view line = row.line();
+        cellEnds.clear();
+        row.forEachCell([&](std::string_view cell) {
+            cellEnds.push_back(static_cast<std::uint32_t>(cell.data() + cell.size() - line.data()));
+        });
+        rows.addLine(line, cellEnds, row.plain());
+    });
+    return rows;
+}
+
+std::unique_ptr<ListsAtStart> readListsAtStart(const ListsAtStartPlace& place, std::stop_token stop) {
+    if (place.beforeRead)
+        place.beforeRead(stop);
+    if (stop.stop_requested())
+        return nullptr;
+    for (const std::filesystem::path& folder : {place.workingFolder, place.backupFolder})
+        removeStaleTemporaries(folder, place.now);
+    auto lists = std::make_unique<ListsAtStart>(place.purchaseColumns, place.salesColumns);
+    OrderList purchases(place.purchaseColumns);
+    OrderList sales(place.salesColumns);
+    for (const auto& [list, name, loaded] : {std::tuple{&purchases, kPurchaseListFile, &lists->purchaseLoad},
+                                             std::tuple{&sales, kSalesListFile, &lists->salesLoad}}) {
+        if (stop.stop_requested())
+            return nullptr;
+        *loaded = loadListKeepingDamaged(*list, place.workingFolder / name, place.backupFolder, place.now);
+    }
+    if (stop.stop_requested())
+        return nullptr;
+    // The lists may lack shipments the journal holds (a kill before their save).
+    const std::uint64_t purchasesBefore = purchases.changeCount();
+    const std::uint64_t salesBefore = sales.changeCount();
+    if (!writeJournalIntoLists(place.journalFile, sales, purchases, lists->journalError) &&
+        lists->journalError.empty())
+        lists->journalError = "no reason given";
+    lists->purchasesChangedByJournal = purchases.changeCount() != purchasesBefore;
+    lists->salesChangedByJournal = sales.changeCount() != salesBefore;
+    if (stop.stop_requested())
+        return nullptr;
+    lists->purchases = rowsOf(purchases);
+    lists->sales = rowsOf(sales);
+    return lists;
+}
+
+} // namespace dropship
