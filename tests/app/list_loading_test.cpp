@@ -10,6 +10,8 @@
 #include "app_test_support.h"
 #include "listmodel/order_table_model.h"
 #include "model/list_backup.h"
+#include "model/list_file.h"
+#include "model/order_columns.h"
 #include "web/cookie_ops.h"
 
 #include <QCheckBox>
@@ -247,6 +249,42 @@ class ListLoadingTest : public QObject {
         TestWindow next(m_place->config());
         QCOMPARE(next.purchases().rowCount(), 2);
         QCOMPARE(next.sales().rowCount(), 3);
+    }
+
+    // The rows reach the window's lists as a load of the same files gives them, odd ones included
+    // (a lone "←", a line break kept as the file has it, text past the last column, a NUL, an empty
+    // line), and the close writes the same bytes a save of that load writes.
+    void theRowsInAreTheFilesRows() {
+        const std::string lone = "\xA1\xFB";
+        std::string sales = "1" + kSep + "a" + lone + "b" + kSep + "\r\n";
+        sales += "2" + kSep + std::string("x\0y", 3) + kSep + "\r\n";
+        sales += "\r\n";
+        std::string wide;
+        for (int column = 0; column < 20; ++column)
+            wide += std::to_string(column) + kSep;
+        sales += wide + "\r\n";
+        writeFile(file(kSalesListFile), sales);
+        writeFile(file(kPurchaseListFile), "1" + kSep + "P1\rP2" + kSep + "\r\n");
+        OrderList expectedSales(SalesColumn::Count);
+        OrderList expectedPurchases(PurchaseColumn::Count);
+        loadList(expectedSales, file(kSalesListFile));
+        loadList(expectedPurchases, file(kPurchaseListFile));
+        const std::filesystem::path expectedFolder =
+            std::filesystem::path(m_place->folder.path().toStdString()) / "expected";
+        std::filesystem::create_directories(expectedFolder);
+        QVERIFY(saveList(expectedSales, expectedFolder / kSalesListFile).ok);
+        QVERIFY(saveList(expectedPurchases, expectedFolder / kPurchaseListFile).ok);
+
+        {
+            TestWindow window(m_place->config());
+            QCOMPARE(window.sales().snapshot(), expectedSales.snapshot());
+            QCOMPARE(window.purchases().snapshot(), expectedPurchases.snapshot());
+            for (QMessageBox* box : window.findChildren<QMessageBox*>())
+                box->close(); // the repair notice
+            QVERIFY(window.close());
+        }
+        QCOMPARE(fileBytes(file(kSalesListFile)), fileBytes(expectedFolder / kSalesListFile));
+        QCOMPARE(fileBytes(file(kPurchaseListFile)), fileBytes(expectedFolder / kPurchaseListFile));
     }
 
     // An unattended run asked for at the start waits for the lists: its first step sees the rows of
