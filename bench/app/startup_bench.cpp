@@ -8,6 +8,8 @@
 // window's thread spent without waiting for events from the start on (the window's construction
 // counts as one): its limit is 200 ms. The baseline is the empty shop measured in the same run: the
 // first paint of the 100,000-row shop is reported as ratio_vs_empty against it, the goal being 1.
+// BM_StartWindowAfterReadingLists shows the plain alternative beside it: the lists read on the
+// window's thread before the window is made.
 
 #include "app/application.h"
 #include "app/main_window.h"
@@ -129,7 +131,10 @@ struct StartTimes {
     double longestBusyMs = 0;
 };
 
-StartTimes startOnce(const QTemporaryDir& folder) {
+// readFirst: the list files read there on the window's thread before the window is made, the way
+// the start went before the lists were read in the background (the window's own folder is then
+// an empty one).
+StartTimes startOnce(const QTemporaryDir& folder, const std::filesystem::path& readFirst = {}) {
     AppConfig config;
     config.workingFolder = folder.path().toStdString();
     config.openWebPages = false;
@@ -145,6 +150,10 @@ StartTimes startOnce(const QTemporaryDir& folder) {
     FirstPaint painted;
     std::optional<Clock::time_point> listsIn;
     auto app = std::make_unique<Application>(std::move(config));
+    if (!readFirst.empty()) {
+        loadList(*app->purchases(), readFirst / kPurchaseListFile);
+        loadList(*app->sales(), readFirst / kSalesListFile);
+    }
     auto window = std::make_unique<MainWindow>(*app);
     window->installEventFilter(&painted);
     QObject::connect(window.get(), &MainWindow::listsLoaded, [&] { listsIn = Clock::now(); });
@@ -183,9 +192,34 @@ void BM_StartWindow(benchmark::State& state) {
     else if (g_emptyFirstPaintMs > 0)
         state.counters["ratio_vs_empty"] = sum.firstPaintMs / runs / g_emptyFirstPaintMs;
 }
-// The empty shop first: it is the other's baseline.
+// The empty shop first: it is the others' baseline.
 BENCHMARK(BM_StartWindow)
     ->Arg(0)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+// The plain alternative: both lists read before the window is made, on its thread.
+void BM_StartWindowAfterReadingLists(benchmark::State& state) {
+    QTemporaryDir shop;
+    QTemporaryDir windowFolder;
+    writeShop(shop.path().toStdString(), static_cast<int>(state.range(0)));
+    double firstPaintMs = 0;
+    double longestBusyMs = 0;
+    for (auto _ : state) {
+        const StartTimes times = startOnce(windowFolder, shop.path().toStdString());
+        state.SetIterationTime(times.firstPaintMs / 1000.0);
+        firstPaintMs += times.firstPaintMs;
+        longestBusyMs = std::max(longestBusyMs, times.longestBusyMs);
+    }
+    firstPaintMs /= static_cast<double>(state.iterations());
+    state.counters["first_paint_ms"] = firstPaintMs;
+    state.counters["longest_busy_ms"] = longestBusyMs;
+    if (g_emptyFirstPaintMs > 0)
+        state.counters["ratio_vs_empty"] = firstPaintMs / g_emptyFirstPaintMs;
+}
+BENCHMARK(BM_StartWindowAfterReadingLists)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()

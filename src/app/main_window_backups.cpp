@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace dropship {
 
@@ -72,6 +74,9 @@ void MainWindow::beginListRead() {
                             config().beforeListsRead};
     m_listRead = std::jthread([place = std::move(place), poster = m_poster,
                                window = QPointer<MainWindow>(this)](std::stop_token stop) {
+        // Behind the window's thread, which paints the window meanwhile: on a busy machine the
+        // read otherwise takes half the CPU time the first paint needs (Linux: per thread).
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
         std::shared_ptr<ListsAtStart> lists = readListsAtStart(place, stop);
         if (lists)
             poster->post([window, lists] {
