@@ -11,16 +11,6 @@
 namespace dropship {
 namespace {
 
-// Each part preceded by its length, so that parts of different lengths cannot run together.
-std::string groupKey(std::string_view recipient, std::string_view mobile) {
-    std::string key;
-    for (std::string_view part : {firstBytes(recipient, 2), firstBytes(mobile, 3), lastBytes(mobile, 4)}) {
-        key.push_back(static_cast<char>(part.size()));
-        key.append(part);
-    }
-    return key;
-}
-
 bool isWatchedColumn(int column) {
     return column == PurchaseColumn::Recipient || column == PurchaseColumn::Mobile ||
            column == PurchaseColumn::WaybillNumber || column == PurchaseColumn::OrderTime;
@@ -37,8 +27,8 @@ PurchaseIndex::Entry entryOf(RowId row, const PackedRow& cells) {
     return entry;
 }
 
-std::string keyOf(const PackedRow& cells) {
-    return groupKey(cells.cell(PurchaseColumn::Recipient), cells.cell(PurchaseColumn::Mobile));
+RecipientKey keyOf(const PackedRow& cells) {
+    return RecipientKey::of(cells.cell(PurchaseColumn::Recipient), cells.cell(PurchaseColumn::Mobile));
 }
 
 const auto byRow = [](const PurchaseIndex::Entry& entry, RowId row) { return entry.row < row; };
@@ -71,16 +61,65 @@ PurchaseIndex::~PurchaseIndex() {
     m_purchases.removeWatcher(m_watcher);
 }
 
-void PurchaseIndex::rebuild() {
+void PurchaseIndex::clearGroups() {
     m_groupOf.clear();
     m_groups.clear();
+    m_entries.clear();
+    m_moved.clear();
     m_slots.clear();
+}
+
+void PurchaseIndex::rebuild() {
+    clearGroups();
     const auto rows = static_cast<std::size_t>(m_purchases.rowCount());
     m_slots.reserve(rows);
     m_groupOf.reserve(rows); // about one group a row on lists without gaps in the mobiles: no rehashing
-    // One pass with the list held; rows come in id order, so every placement is an append.
-    m_purchases.forEachRowWithId(
-        [this](RowId row, const PackedRow& cells) { place(entryOf(row, cells), keyOf(cells)); });
+    std::vector<Entry> inRowOrder;
+    inRowOrder.reserve(rows);
+    // One pass with the list held: each row's group, and the size of every group.
+    m_purchases.forEachRowWithId([&](RowId row, const PackedRow& cells) {
+        const std::uint32_t group = m_groupOf.add(keyOf(cells));
+        if (group == m_groups.size())
+            m_groups.emplace_back();
+        ++m_groups[group].size;
+        m_slots.push_back({row, group});
+        inRowOrder.push_back(entryOf(row, cells));
+    });
+    // Then the groups laid out side by side; rows come in id order, so each group is in order.
+    std::uint32_t begin = 0;
+    for (Group& group : m_groups) {
+        group.begin = begin;
+        begin += std::exchange(group.size, 0);
+    }
+    m_entries.resize(inRowOrder.size());
+    for (std::size_t at = 0; at < inRowOrder.size(); ++at) {
+        Group& group = m_groups[m_slots[at].group];
+        m_entries[group.begin + group.size++] = inRowOrder[at];
+    }
+}
+
+std::span<PurchaseIndex::Entry> PurchaseIndex::entriesOf(std::uint32_t group) {
+    Group& kept = m_groups[group];
+    if (kept.moved >= 0)
+        return m_moved[static_cast<std::size_t>(kept.moved)];
+    return std::span<Entry>(m_entries).subspan(kept.begin, kept.size);
+}
+
+std::span<const PurchaseIndex::Entry> PurchaseIndex::entriesOf(std::uint32_t group) const {
+    const Group& kept = m_groups[group];
+    if (kept.moved >= 0)
+        return m_moved[static_cast<std::size_t>(kept.moved)];
+    return std::span<const Entry>(m_entries).subspan(kept.begin, kept.size);
+}
+
+std::vector<PurchaseIndex::Entry>& PurchaseIndex::movedEntriesOf(std::uint32_t group) {
+    Group& kept = m_groups[group];
+    if (kept.moved < 0) {
+        const std::span<const Entry> entries = entriesOf(group);
+        kept.moved = static_cast<std::int32_t>(m_moved.size());
+        m_moved.emplace_back(entries.begin(), entries.end());
+    }
+    return m_moved[static_cast<std::size_t>(kept.moved)];
 }
 
 void PurchaseIndex::refresh() {
@@ -104,9 +143,7 @@ void PurchaseIndex::refresh() {
             forget(change.row);
             break;
         case ListChange::Kind::Cleared:
-            m_groupOf.clear();
-            m_groups.clear();
-            m_slots.clear();
+            clearGroups();
             break;
         case ListChange::Kind::Restored: // rows put back by an undo
             for (const RowId row : *change.restored)
@@ -127,16 +164,16 @@ std::vector<PurchaseIndex::Slot>::iterator PurchaseIndex::slotOf(RowId row) {
     return slot != m_slots.end() && slot->row == row ? slot : m_slots.end();
 }
 
-void PurchaseIndex::place(const Entry& entry, const std::string& key) {
-    const auto [found, added] = m_groupOf.try_emplace(key, static_cast<std::uint32_t>(m_groups.size()));
-    if (added)
+void PurchaseIndex::place(const Entry& entry, const RecipientKey& key) {
+    const std::uint32_t groupIndex = m_groupOf.add(key);
+    if (groupIndex == m_groups.size())
         m_groups.emplace_back();
-    std::vector<Entry>& group = m_groups[found->second];
+    std::vector<Entry>& group = movedEntriesOf(groupIndex);
     if (group.empty() || group.back().row < entry.row)
         group.push_back(entry);
     else
         group.insert(std::lower_bound(group.begin(), group.end(), entry.row, byRow), entry);
-    const Slot slot{entry.row, found->second};
+    const Slot slot{entry.row, groupIndex};
     if (m_slots.empty() || m_slots.back().row < entry.row)
         m_slots.push_back(slot);
     else
@@ -148,7 +185,7 @@ void PurchaseIndex::place(const Entry& entry, const std::string& key) {
 void PurchaseIndex::reindex(RowId row) {
     // Read the row as it is now; a row that has gone in the meantime is forgotten.
     Entry entry;
-    std::string key;
+    RecipientKey key;
     if (!m_purchases.visitRow(row, [&](const PackedRow& cells) {
             entry = entryOf(row, cells);
             key = keyOf(cells);
@@ -157,9 +194,9 @@ void PurchaseIndex::reindex(RowId row) {
         return;
     }
     const auto slot = slotOf(row);
-    const auto group = m_groupOf.find(key);
-    if (slot != m_slots.end() && group != m_groupOf.end() && group->second == slot->group) {
-        std::vector<Entry>& entries = m_groups[slot->group];
+    if (slot != m_slots.end() && m_groupOf.find(key) == slot->group) {
+        // Same group: the entry changes in place, wherever the group is kept.
+        const std::span<Entry> entries = entriesOf(slot->group);
         const auto kept = std::lower_bound(entries.begin(), entries.end(), row, byRow);
         if (kept != entries.end() && kept->row == row) {
             *kept = entry;
@@ -174,7 +211,7 @@ void PurchaseIndex::forget(RowId row) {
     const auto slot = slotOf(row);
     if (slot == m_slots.end())
         return;
-    std::vector<Entry>& entries = m_groups[slot->group];
+    std::vector<Entry>& entries = movedEntriesOf(slot->group);
     const auto kept = std::lower_bound(entries.begin(), entries.end(), row, byRow);
     if (kept != entries.end() && kept->row == row)
         entries.erase(kept);
@@ -183,10 +220,10 @@ void PurchaseIndex::forget(RowId row) {
 
 std::span<const PurchaseIndex::Entry> PurchaseIndex::group(const SalesRecipient& sales) const {
     // Equal first 4 bytes imply equal first 2 bytes, so the 2-byte key holds every possible pair.
-    const auto found = m_groupOf.find(groupKey(sales.recipient, sales.mobile));
-    if (found == m_groupOf.end())
+    const std::uint32_t found = m_groupOf.find(RecipientKey::of(sales.recipient, sales.mobile));
+    if (found == RecipientGroups::kNone)
         return {};
-    return m_groups[found->second];
+    return entriesOf(found);
 }
 
 RowId PurchaseIndex::nextPair(const SalesRecipient& sales, RowId after, RowId before,

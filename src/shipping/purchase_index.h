@@ -6,7 +6,9 @@
 //
 // Each group keeps its rows in list order (row ids rise with the index) with the few facts a
 // pairing reads of them, so that finding a sale's next pair is a search in its group, not a look
-// at the list for every purchase in it. Groups can be large when many rows share a key (sales and
+// at the list for every purchase in it. The groups are built side by side in one array, one
+// allocation for a whole list instead of one per group; a group that changes later moves out into
+// a vector of its own. Groups can be large when many rows share a key (sales and
 // purchases without a mobile number share the empty one); a look through one reads the kept facts
 // only.
 //
@@ -16,13 +18,13 @@
 // row it names on its present cells (and ask for the next one when those do not pair).
 
 #include "model/order_list.h"
+#include "shipping/recipient_groups.h"
 
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace dropship {
@@ -66,18 +68,31 @@ class PurchaseIndex {
         RowId row;
         std::uint32_t group;
     };
+    // A group's entries: m_entries[begin, begin + size), or m_moved[moved] once it changed after
+    // the last rebuild.
+    struct Group {
+        std::uint32_t begin = 0;
+        std::uint32_t size = 0;
+        std::int32_t moved = -1;
+    };
     void reindex(RowId row);
     void forget(RowId row);
-    void place(const Entry& entry, const std::string& key);
+    void place(const Entry& entry, const RecipientKey& key);
     void rebuild();
+    void clearGroups();
     std::vector<Slot>::iterator slotOf(RowId row);
+    std::span<Entry> entriesOf(std::uint32_t group);
+    std::span<const Entry> entriesOf(std::uint32_t group) const;
+    std::vector<Entry>& movedEntriesOf(std::uint32_t group); // moves the group out first
 
     const OrderList& m_purchases;
     int m_watcher = 0;
     // The job's thread only:
-    std::unordered_map<std::string, std::uint32_t> m_groupOf; // key -> index into m_groups
-    std::vector<std::vector<Entry>> m_groups;                 // each ordered by row id
-    std::vector<Slot> m_slots;                                // every indexed row, ordered by id
+    RecipientGroups m_groupOf;               // key -> index into m_groups
+    std::vector<Group> m_groups;             // each group's entries ordered by row id
+    std::vector<Entry> m_entries;            // the groups as the last rebuild found them
+    std::vector<std::vector<Entry>> m_moved; // groups changed since
+    std::vector<Slot> m_slots;               // every indexed row, ordered by id
 
     std::mutex m_mutex;
     std::vector<ListChange> m_pending; // guarded by m_mutex
