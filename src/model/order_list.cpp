@@ -53,7 +53,10 @@ struct OrderList::Impl {
             return;
         const RowId first = nextId;
         const int index = static_cast<int>(rows.size());
-        // No exact reserve here: push_back's geometric growth keeps one-row appends amortised O(1).
+        // Room for a batch at once, but never an exact fit: geometric growth keeps one-row appends
+        // amortised O(1).
+        if (rows.capacity() - rows.size() < packed.size())
+            rows.reserve(std::max(rows.size() + packed.size(), 2 * rows.capacity()));
         for (PackedRow& cells : packed)
             rows.push_back(Row{nextId++, std::move(cells)});
         notify({ListChange::Kind::Appended, first, index, static_cast<int>(packed.size())});

@@ -71,13 +71,14 @@ class RowBatch {
     void add(std::span<const std::string_view> cells) { m_rows.emplace_back(cells, m_columnCount); }
     // A line that holds exactly the list's cells, each followed by the separator (PackedRow).
     void addLine(std::string_view line, std::span<const std::uint32_t> cellEnds, bool plain) {
-        m_rows.emplace_back(line, cellEnds, plain);
+        m_rows.emplace_back(line, cellEnds, plain, m_arena);
     }
     std::size_t size() const { return m_rows.size(); }
 
   private:
     friend class OrderList;
     int m_columnCount;
+    RowArena m_arena; // the lines' rows, packed side by side
     std::vector<PackedRow> m_rows;
 };
 

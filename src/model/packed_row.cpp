@@ -2,10 +2,31 @@
 
 #include "text/gbk.h"
 
+#include <algorithm>
+#include <new>
 #include <vector>
 
 namespace dropship {
+
+// A block's header; the rows' bytes follow it.
+struct RowBlock {
+    // The rows in the block, and the arena while it fills the block. Only the filling thread adds
+    // to it, before any row of the block reaches another thread; a row may let go on any thread.
+    std::atomic<std::size_t> holders{1};
+};
+
 namespace {
+
+// Below the size from which malloc maps memory of its own: the blocks come from the heap that the
+// rows freed before them went back to, not from fresh pages that fault in one at a time.
+constexpr std::size_t kBlockSize = 64 * 1024 - 64;
+
+void letGo(RowBlock* block) {
+    if (block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block->~RowBlock();
+        ::operator delete(block);
+    }
+}
 
 // Copies size bytes, Piece <= size <= 2 * Piece, as two Piece-sized moves that may overlap.
 template <class Piece> inline void copyAsTwoPieces(char* to, const char* from, std::size_t size) {
@@ -82,18 +103,84 @@ PackedRow::PackedRow(std::span<const std::string_view> cells, int columnCount) {
     if (columnCount <= 0)
         return;
     const auto columns = static_cast<std::size_t>(columnCount);
-    m_bytes = pack(cells.size() > columns ? cells.first(columns) : cells, columns);
+    m_bytes = pack(cells.size() > columns ? cells.first(columns) : cells, columns).release();
+}
+
+RowArena::~RowArena() {
+    if (m_block != nullptr)
+        letGo(m_block);
+}
+
+RowArena::RowArena(RowArena&& other) noexcept
+    : m_block(std::exchange(other.m_block, nullptr)), m_used(std::exchange(other.m_used, 0)),
+      m_capacity(std::exchange(other.m_capacity, 0)) {}
+
+RowArena& RowArena::operator=(RowArena&& other) noexcept {
+    if (this != &other) {
+        if (m_block != nullptr)
+            letGo(m_block);
+        m_block = std::exchange(other.m_block, nullptr);
+        m_used = std::exchange(other.m_used, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
+    }
+    return *this;
+}
+
+char* RowArena::take(std::size_t size, RowBlock*& block) {
+    if (m_block == nullptr || m_capacity - m_used < size) {
+        if (m_block != nullptr)
+            letGo(m_block);
+        m_capacity = std::max(kBlockSize, size);
+        m_block = new (::operator new(sizeof(RowBlock) + m_capacity)) RowBlock;
+        m_used = 0;
+    }
+    // No other thread can hold this block yet: a plain increment, not a locked one.
+    m_block->holders.store(m_block->holders.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    block = m_block;
+    char* const room = reinterpret_cast<char*>(m_block + 1) + m_used;
+    m_used += size;
+    return room;
+}
+
+void PackedRow::release() {
+    if (m_block != nullptr)
+        letGo(m_block);
+    else
+        delete[] m_bytes;
+    m_bytes = nullptr;
+    m_block = nullptr;
+}
+
+void PackedRow::own(std::unique_ptr<char[]> bytes) {
+    release();
+    m_bytes = bytes.release();
+}
+
+void PackedRow::fill(char* bytes, std::string_view line, std::span<const std::uint32_t> cellEnds,
+                     bool plain) {
+    const std::size_t header = headerSize(static_cast<int>(cellEnds.size()));
+    const std::uint32_t count = static_cast<std::uint32_t>(cellEnds.size()) | (plain ? kPlainBit : 0);
+    std::memcpy(bytes, &count, sizeof count);
+    std::memcpy(bytes + sizeof count, cellEnds.data(), cellEnds.size_bytes());
+    std::memcpy(bytes + header, line.data(), line.size());
 }
 
 PackedRow::PackedRow(std::string_view line, std::span<const std::uint32_t> cellEnds, bool plain) {
     if (cellEnds.empty())
         return;
-    const std::size_t header = headerSize(static_cast<int>(cellEnds.size()));
-    m_bytes = std::make_unique_for_overwrite<char[]>(header + line.size());
-    const std::uint32_t count = static_cast<std::uint32_t>(cellEnds.size()) | (plain ? kPlainBit : 0);
-    std::memcpy(m_bytes.get(), &count, sizeof count);
-    std::memcpy(m_bytes.get() + sizeof count, cellEnds.data(), cellEnds.size_bytes());
-    std::memcpy(m_bytes.get() + header, line.data(), line.size());
+    auto bytes =
+        std::make_unique_for_overwrite<char[]>(headerSize(static_cast<int>(cellEnds.size())) + line.size());
+    fill(bytes.get(), line, cellEnds, plain);
+    m_bytes = bytes.release();
+}
+
+PackedRow::PackedRow(std::string_view line, std::span<const std::uint32_t> cellEnds, bool plain,
+                     RowArena& arena) {
+    if (cellEnds.empty())
+        return;
+    char* const bytes = arena.take(headerSize(static_cast<int>(cellEnds.size())) + line.size(), m_block);
+    fill(bytes, line, cellEnds, plain);
+    m_bytes = bytes;
 }
 
 std::string_view PackedRow::cell(int column) const {
@@ -103,14 +190,14 @@ std::string_view PackedRow::cell(int column) const {
     const std::uint32_t begin =
         index == 0 ? 0 : readWord(index) + static_cast<std::uint32_t>(kListSeparator.size());
     const std::uint32_t end = readWord(index + 1);
-    return {m_bytes.get() + headerSize(columnCount()) + begin, end - begin};
+    return {m_bytes + headerSize(columnCount()) + begin, end - begin};
 }
 
 std::string_view PackedRow::line() const {
     const int columns = columnCount();
     if (columns == 0)
         return {};
-    return {m_bytes.get() + headerSize(columns),
+    return {m_bytes + headerSize(columns),
             readWord(static_cast<std::size_t>(columns)) + kListSeparator.size()};
 }
 
@@ -123,7 +210,7 @@ void PackedRow::setCell(int column, std::string_view text) {
     views.reserve(static_cast<std::size_t>(columns));
     for (int n = 0; n < columns; ++n)
         views.push_back(n == column ? text : cell(n));
-    m_bytes = pack(views, static_cast<std::size_t>(columns));
+    own(pack(views, static_cast<std::size_t>(columns)));
 }
 
 } // namespace dropship
