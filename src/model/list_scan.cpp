@@ -2,6 +2,7 @@
 
 #include "text/gbk.h"
 
+#include <bit>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__SSE2__)
@@ -85,6 +86,16 @@ template <unsigned width> inline std::uint32_t oddOffsets(std::uint32_t lead, bo
     return odd;
 }
 
+// oddOffsets' runGoesOnOdd alone. A run that reaches the block's end from inside it started on a
+// character boundary: its last byte is odd into it when the run is even long, and then the next
+// block's first byte is even again. A block of lead-range bytes only leaves the parity as it was:
+// its 32 or 16 bytes are an even number.
+template <unsigned width> inline void carryRunOnly(std::uint32_t lead, bool& runGoesOnOdd) {
+    const auto run = static_cast<unsigned>(std::countl_one(lead << (32 - width)));
+    if (run < width)
+        runGoesOnOdd = (run & 1u) != 0;
+}
+
 // What starts in a block, a bit per position.
 struct BlockEvents {
     std::uint32_t separators; // separators on a character boundary
@@ -99,8 +110,11 @@ template <unsigned width>
         s.text[blockStart + static_cast<std::size_t>(__builtin_ctz(nuls))] = ' ';
         ++s.blanked;
     }
-    // Separators that start on the second byte of a character are no separators.
-    const std::uint32_t hidden = masks.separators & oddOffsets<width>(masks.leadRange, s.runGoesOnOdd);
+    // Separators that start on the second byte of a character are no separators. Without a
+    // separator in the block, only whether a run goes on odd into the next one is needed.
+    const std::uint32_t hidden = masks.separators == 0
+                                     ? (carryRunOnly<width>(masks.leadRange, s.runGoesOnOdd), 0u)
+                                     : masks.separators & oddOffsets<width>(masks.leadRange, s.runGoesOnOdd);
     // CR and LF outside line ends, and "←" outside separators: rare, and all a line needs to be
     // marked as not plain.
     const std::uint32_t lineFeeds = (masks.lineEnds << 1) | (s.lineFeedNext ? 1u : 0u);
@@ -213,13 +227,25 @@ void scanSixteenAtATime(ScanState& state) {
                                                    _mm256_cmpgt_epi8(_mm256_set1_epi8(-1), b0));
         const __m256i breaks = _mm256_or_si256(_mm256_cmpeq_epi8(b0, _mm256_set1_epi8('\r')),
                                                _mm256_cmpeq_epi8(b0, _mm256_set1_epi8('\n')));
-        const BlockMasks masks{
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(separators)),
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(lineEnds)),
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b0, _mm256_setzero_si256()))),
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(leadRange)),
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(breaks)),
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(arrows))};
+        const __m256i nuls = _mm256_cmpeq_epi8(b0, _mm256_setzero_si256());
+        const auto separatorStarts = static_cast<std::uint32_t>(_mm256_movemask_epi8(separators));
+        BlockMasks masks{separatorStarts,
+                         static_cast<std::uint32_t>(_mm256_movemask_epi8(lineEnds)),
+                         0,
+                         static_cast<std::uint32_t>(_mm256_movemask_epi8(leadRange)),
+                         0,
+                         separatorStarts};
+        // CR, LF, NUL and "←" in one mask: almost always each is the start or the end of a line end
+        // or a separator's start, and the three masks of their own are not needed.
+        const auto rare = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(breaks, nuls), arrows)));
+        const std::uint32_t explained =
+            masks.separators | masks.lineEnds | (masks.lineEnds << 1) | (s.lineFeedNext ? 1u : 0u);
+        if ((rare & ~explained) != 0) {
+            masks.nuls = static_cast<std::uint32_t>(_mm256_movemask_epi8(nuls));
+            masks.breaks = static_cast<std::uint32_t>(_mm256_movemask_epi8(breaks));
+            masks.arrows = static_cast<std::uint32_t>(_mm256_movemask_epi8(arrows));
+        }
         takeBlock<32>(s, s.position, masks);
     }
     state = s;
