@@ -1,21 +1,28 @@
 #include "app/list_copy.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace dropship {
 
-std::unique_ptr<OrderList> copyOfList(const OrderList& list) {
-    const int columns = list.columnCount();
-    RowBatch rows(columns);
+RowBatch copyOfRows(const OrderList& list) {
+    RowBatch rows(list.columnCount());
     rows.reserve(static_cast<std::size_t>(list.rowCount()));
-    std::vector<std::string_view> cells(static_cast<std::size_t>(columns));
+    std::vector<std::uint32_t> cellEnds;
     list.forEachRow([&](const PackedRow& row) {
-        for (int column = 0; column < columns; ++column)
-            cells[static_cast<std::size_t>(column)] = row.cell(column);
-        rows.add(cells);
+        const std::string_view line = row.line();
+        cellEnds.clear();
+        row.forEachCell([&](std::string_view cell) {
+            cellEnds.push_back(static_cast<std::uint32_t>(cell.data() + cell.size() - line.data()));
+        });
+        rows.addLine(line, cellEnds, row.plain());
     });
-    auto copy = std::make_unique<OrderList>(columns);
-    copy->appendRows(std::move(rows));
+    return rows;
+}
+
+std::unique_ptr<OrderList> copyOfList(const OrderList& list) {
+    auto copy = std::make_unique<OrderList>(list.columnCount());
+    copy->appendRows(copyOfRows(list));
     return copy;
 }
 

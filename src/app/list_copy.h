@@ -10,4 +10,8 @@ namespace dropship {
 
 std::unique_ptr<OrderList> copyOfList(const OrderList& list);
 
+// Every row of list packed again for one appendRows(): each row's bytes copied once, its cells and
+// whether it needs mending on the way to a file kept as they are.
+RowBatch copyOfRows(const OrderList& list);
+
 } // namespace dropship

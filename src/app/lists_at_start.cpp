@@ -1,26 +1,12 @@
 #include "app/lists_at_start.h"
 
+#include "app/list_copy.h"
 #include "model/list_file.h"
 #include "shipping/journal_rows.h"
 
-#include <vector>
+#include <tuple>
 
 namespace dropship {
-
-RowBatch rowsOf(const OrderList& list) {
-    RowBatch rows(list.columnCount());
-    rows.reserve(static_cast<std::size_t>(list.rowCount()));
-    std::vector<std::uint32_t> cellEnds;
-    list.forEachRow([&](const PackedRow& row) {
-        const std::string_view line = row.line();
-        cellEnds.clear();
-        row.forEachCell([&](std::string_view cell) {
-            cellEnds.push_back(static_cast<std::uint32_t>(cell.data() + cell.size() - line.data()));
-        });
-        rows.addLine(line, cellEnds, row.plain());
-    });
-    return rows;
-}
 
 std::unique_ptr<ListsAtStart> readListsAtStart(const ListsAtStartPlace& place, std::stop_token stop) {
     if (place.beforeRead)
@@ -50,8 +36,8 @@ std::unique_ptr<ListsAtStart> readListsAtStart(const ListsAtStartPlace& place, s
     lists->salesChangedByJournal = sales.changeCount() != salesBefore;
     if (stop.stop_requested())
         return nullptr;
-    lists->purchases = rowsOf(purchases);
-    lists->sales = rowsOf(sales);
+    lists->purchases = copyOfRows(purchases);
+    lists->sales = copyOfRows(sales);
     return lists;
 }
 

@@ -44,7 +44,4 @@ struct ListsAtStartPlace {
 // the stop was seen (the stop is looked at before each file).
 std::unique_ptr<ListsAtStart> readListsAtStart(const ListsAtStartPlace& place, std::stop_token stop);
 
-// Every row of list, packed again for appendRows() (the rows' bytes copied once).
-RowBatch rowsOf(const OrderList& list);
-
 } // namespace dropship
